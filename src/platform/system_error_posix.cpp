@@ -2,10 +2,27 @@
 
 #include <string.h>
 
+#include "platform/held_wait.h"
+
+namespace {
+
+// strerror_r comes in two forms: the XSI one returns 0 and fills the
+// buffer, the GNU one returns the text, which may lie elsewhere.
+[[maybe_unused]] const char* ErrorTextOf(int result, const char* buffer) {
+  return result == 0 ? buffer : nullptr;
+}
+[[maybe_unused]] const char* ErrorTextOf(const char* result, const char*) { return result; }
+
+}  // namespace
+
 std::string SystemErrorText(int code) {
-  // strerror is not thread-safe, but fsdpack has one thread.
-  const char* text = strerror(code);
+  // Errors are reported from the worker threads too: strerror_r, never
+  // strerror.
+  char buffer[256] = "";
+  const char* text = ErrorTextOf(strerror_r(code, buffer, sizeof buffer), buffer);
   if (text == nullptr || *text == '\0')
     return "System error " + std::to_string(code);
   return TrimErrorText(text);
 }
+
+bool IsMomentaryHold(int) { return false; }
