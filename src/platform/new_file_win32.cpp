@@ -1,13 +1,26 @@
 #include "platform/new_file.h"
 
+#include <string.h>
 #include <windows.h>
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "platform/directory.h"
 #include "platform/failure.h"
+#include "platform/held_wait.h"
 #include "platform/wide_win32.h"
+
+// Antivirus, indexers and sync clients open a file the moment it is closed
+// or named, so nothing here is done by name once the file exists: it is
+// created under a temporary name with no sharing, so that no other program
+// can open it at all, marked for deletion at once, so that the system
+// removes it however the process ends, written, given its name by a hard
+// link made through the handle, and closed, which deletes the temporary
+// name alone. The name appears with the file complete, and a name made
+// meanwhile by someone else, even a link that leads nowhere, is never
+// replaced: the link refuses it.
 
 namespace {
 
@@ -17,6 +30,121 @@ const intptr_t kNoFile = reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE);
 
 // New files may be made on several threads at once.
 std::atomic<unsigned> temporary_counter{0};
+
+// ntdll's calls, which every Windows has but no import library of the
+// toolchains is sure to: looked up once.
+using NtStatus = LONG;
+constexpr NtStatus kStatusObjectNameCollision = static_cast<NtStatus>(0xC0000035);
+constexpr NtStatus kStatusDeletePending = static_cast<NtStatus>(0xC0000056);
+constexpr ULONG kFileLinkInformation = 11;
+struct IoStatusBlock {
+  union {
+    NtStatus status;
+    void* pointer;
+  };
+  ULONG_PTR information;
+};
+using SetInformationFile = NtStatus(WINAPI*)(HANDLE, IoStatusBlock*, void*, ULONG, ULONG);
+using StatusToError = ULONG(WINAPI*)(NtStatus);
+
+struct Ntdll {
+  SetInformationFile set_information_file = nullptr;
+  StatusToError status_to_error = nullptr;
+};
+
+const Ntdll& NtdllCalls() {
+  static const Ntdll calls = [] {
+    Ntdll found;
+    if (HMODULE ntdll = GetModuleHandleW(L"ntdll.dll")) {
+      found.set_information_file = reinterpret_cast<SetInformationFile>(
+          reinterpret_cast<void*>(GetProcAddress(ntdll, "NtSetInformationFile")));
+      found.status_to_error = reinterpret_cast<StatusToError>(
+          reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlNtStatusToDosError")));
+    }
+    return found;
+  }();
+  return calls;
+}
+
+// The name the native calls take: the full path in the "\??\" form.
+std::wstring NativeName(const std::string& path) {
+  std::wstring full = WideFullPath(Widen(path));
+  if (full.compare(0, 4, L"\\\\?\\") == 0) return L"\\??\\" + full.substr(4);
+  if (full.compare(0, 2, L"\\\\") == 0) return L"\\??\\UNC\\" + full.substr(2);
+  return L"\\??\\" + full;
+}
+
+bool MarkForDeletion(HANDLE file, bool deleted) {
+  FILE_DISPOSITION_INFO disposition = {};
+  disposition.DeleteFile = deleted ? TRUE : FALSE;
+  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                    sizeof disposition) != 0;
+}
+
+// A hard link named `target` to the open file. ERROR_ALREADY_EXISTS when the
+// name is taken; ERROR_NOT_SUPPORTED and the like where the file system has
+// no hard links.
+DWORD LinkByHandle(HANDLE file, const std::wstring& target) {
+  const Ntdll& nt = NtdllCalls();
+  if (nt.set_information_file == nullptr || nt.status_to_error == nullptr)
+    return ERROR_NOT_SUPPORTED;
+  // FILE_LINK_INFORMATION: ReplaceIfExists, RootDirectory, FileNameLength,
+  // FileName.
+  struct LinkInformation {
+    BOOLEAN replace_if_exists;
+    HANDLE root_directory;
+    ULONG file_name_length;
+    WCHAR file_name[1];
+  };
+  size_t bytes = target.size() * sizeof(WCHAR);
+  std::vector<char> buffer(sizeof(LinkInformation) + bytes);
+  auto* link = reinterpret_cast<LinkInformation*>(buffer.data());
+  link->replace_if_exists = FALSE;
+  link->root_directory = nullptr;
+  link->file_name_length = static_cast<ULONG>(bytes);
+  memcpy(link->file_name, target.data(), bytes);
+  IoStatusBlock io = {};
+  NtStatus status = nt.set_information_file(file, &io, link, static_cast<ULONG>(buffer.size()),
+                                            kFileLinkInformation);
+  if (status == kStatusDeletePending) {
+    // A system that will not link a file marked for deletion: unmarked
+    // only for the moment of linking.
+    if (!MarkForDeletion(file, false)) return GetLastError();
+    status = nt.set_information_file(file, &io, link, static_cast<ULONG>(buffer.size()),
+                                     kFileLinkInformation);
+    if (!MarkForDeletion(file, true)) return GetLastError();
+  }
+  if (status == kStatusObjectNameCollision) return ERROR_ALREADY_EXISTS;
+  return status >= 0 ? 0 : nt.status_to_error(status);
+}
+
+// Where there are no hard links (FAT, exFAT): the file itself takes the
+// name, by a rename through the handle that refuses to replace.
+DWORD RenameByHandle(HANDLE file, const std::wstring& target) {
+  if (!MarkForDeletion(file, false)) return GetLastError();
+  size_t bytes = target.size() * sizeof(WCHAR);
+  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + bytes);
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->ReplaceIfExists = FALSE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(bytes);
+  memcpy(rename->FileName, target.data(), bytes);
+  if (SetFileInformationByHandle(file, FileRenameInfo, rename,
+                                 static_cast<DWORD>(buffer.size())))
+    return 0;
+  DWORD error = GetLastError();
+  MarkForDeletion(file, true);
+  return error;
+}
+
+bool MeansNameTaken(DWORD error) {
+  return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+}
+
+bool MeansNoHardLinks(DWORD error) {
+  return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ||
+         error == ERROR_INVALID_PARAMETER;
+}
 
 }  // namespace
 
@@ -30,16 +158,27 @@ NewFile::NewFile(const std::string& path) : path_(path), file_(kNoFile) {
   for (;;) {
     temporary_ = directory + ".fsdunpack-" + std::to_string(GetCurrentProcessId()) + "-" +
                  std::to_string(temporary_counter++) + ".tmp";
-    HANDLE handle = CreateFileW(WidePath(temporary_).c_str(), GENERIC_WRITE, 0, nullptr,
-                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) {
+    std::wstring name = WidePath(temporary_);
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    int error = WaitOutHold(
+        [&] {
+          handle = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+          return handle == INVALID_HANDLE_VALUE ? static_cast<int>(GetLastError()) : 0;
+        },
+        IsMomentaryHold, SystemClock());
+    if (error == 0) {
       file_ = reinterpret_cast<intptr_t>(handle);
+      if (!MarkForDeletion(handle, true)) {
+        error = static_cast<int>(GetLastError());
+        Discard();
+        RaiseFileError(ErrorKind::EFCreateError, path, error);
+      }
       return;
     }
-    DWORD error = GetLastError();
-    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+    if (!MeansNameTaken(static_cast<DWORD>(error))) {
       temporary_.clear();
-      RaiseFileError(ErrorKind::EFCreateError, path, static_cast<int>(error));
+      RaiseFileError(ErrorKind::EFCreateError, path, error);
     }
   }
 }
@@ -47,9 +186,9 @@ NewFile::NewFile(const std::string& path) : path_(path), file_(kNoFile) {
 NewFile::~NewFile() { Discard(); }
 
 void NewFile::Discard() {
+  // Closing deletes the temporary name: it is marked from its creation on.
   if (file_ != kNoFile) CloseHandle(AsHandle(file_));
   file_ = kNoFile;
-  if (!temporary_.empty()) DeleteFileW(WidePath(temporary_).c_str());
   temporary_.clear();
 }
 
@@ -66,19 +205,20 @@ void NewFile::Write(const void* data, size_t count) {
 }
 
 bool NewFile::Commit() {
-  // Closed first: the data is all written once the name appears.
-  bool closed = CloseHandle(AsHandle(file_)) != 0;
-  file_ = kNoFile;
-  if (!closed) {
-    Discard();
-    Raise(ErrorKind::EWriteError, kStreamWriteError);
-  }
-  // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
-  DWORD error =
-      MoveFileExW(WidePath(temporary_).c_str(), WidePath(path_).c_str(), 0) ? 0 : GetLastError();
-  if (error == 0) temporary_.clear();
+  HANDLE file = AsHandle(file_);
+  std::wstring target = NativeName(path_);
+  DWORD error = static_cast<DWORD>(WaitOutHold(
+      [&] { return static_cast<int>(LinkByHandle(file, target)); }, IsMomentaryHold,
+      SystemClock()));
+  if (MeansNoHardLinks(error))
+    error = static_cast<DWORD>(WaitOutHold(
+        [&] { return static_cast<int>(RenameByHandle(file, target)); }, IsMomentaryHold,
+        SystemClock()));
+  // Closing now deletes the temporary name, or nothing where the file took
+  // the name itself. The data is written once the name is there: a close
+  // that fails loses nothing of it.
   Discard();
-  if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return false;
+  if (MeansNameTaken(error)) return false;
   if (error != 0) RaiseFileError(ErrorKind::EFCreateError, path_, static_cast<int>(error));
   return true;
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include "platform/failure.h"
 #include "platform/new_file.h"
 #include "support/run_program.h"
@@ -51,6 +53,48 @@ TEST_P(NewFileTest, NeverReplacesWhatHasTheName) {
   EXPECT_EQ(ReadBytes(dir_ / "file"), "theirs");
   EXPECT_TRUE(fs::is_directory(dir_ / "dir"));
   EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{"dir", "file"}));
+}
+
+// Someone else makes the name between the writing and the naming: theirs
+// stays, whatever it is, and nothing of ours remains. The test that the
+// name is free must be the naming itself.
+TEST_P(NewFileTest, NeverReplacesANameMadeMeanwhile) {
+  struct Maker {
+    const char* name;
+    void (*make)(const fs::path& path);
+  };
+  const Maker makers[] = {
+      {"file", [](const fs::path& path) { WriteBytes(path, "theirs"); }},
+      {"dangling_link",
+       [](const fs::path& path) {
+         std::error_code error;
+         fs::create_symlink("nowhere", path, error);
+       }},
+      {"directory", [](const fs::path& path) { fs::create_directory(path); }},
+  };
+  for (const Maker& maker : makers) {
+    SCOPED_TRACE(maker.name);
+    ScratchDir dir;
+    {
+      NewFile file((dir / "out").string());
+      file.Write("mine", 4);
+      maker.make(dir / "out");
+      if (!fs::exists(fs::symlink_status(dir / "out"))) {
+        // Wine cannot make a link from inside; the host's test does.
+        std::cout << "skipped: " << maker.name << " cannot be made here\n";
+        continue;
+      }
+      EXPECT_FALSE(file.Commit());
+    }
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"out"});
+    fs::file_status status = fs::symlink_status(dir / "out");
+    if (fs::is_symlink(status))
+      EXPECT_EQ(fs::read_symlink(dir / "out"), fs::path("nowhere"));
+    else if (fs::is_regular_file(status))
+      EXPECT_EQ(ReadBytes(dir / "out"), "theirs");
+    else
+      EXPECT_TRUE(fs::is_directory(status));
+  }
 }
 
 TEST_P(NewFileTest, DroppedWithoutCommitLeavesNothing) {
