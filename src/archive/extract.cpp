@@ -10,6 +10,7 @@
 #include "archive/replacement.h"
 #include "archive/table.h"
 #include "platform/console.h"
+#include "platform/failure.h"
 #include "platform/file_stream.h"
 #include "platform/new_file.h"
 
@@ -46,17 +47,25 @@ std::string ExtractSummary(uint32_t written, uint32_t kept) {
 }
 
 void ExtractArchive(const std::string& Path) {
+  // Standard output or error led into the archive or into a name that is
+  // to be written (the shell made it, so it would be kept) is refused
+  // before anything goes there; by name first, as the open may fail.
+  RefuseConsoleInto(IdentityOfName(Path), Path);
   FileStream archive(Path, FileMode::kOpenRead);
+  RefuseConsoleInto(archive.Identity(), Path);
   archive.SetPosition(0);
   uint32_t entry_count = ReadWord(archive);
   ReadWord(archive);  // HeaderWord
   TMas items = ReadTable(archive, entry_count, nullptr, nullptr);
+  ReplacementLookup names = PrepareReplacementLookup(Path);
+  std::string written_into = DisconnectConsoleFromReplacements(names, entry_count);
+  if (!written_into.empty())
+    RaiseFileError(ErrorKind::EFCreateError, written_into, BusyFileError());
   ListTable(items, archive.Size());
 
   std::vector<size_t> with_data;  // positions in items
   for (size_t i = 0; i < items.size(); ++i)
     if (items[i].Offset != 0) with_data.push_back(i);
-  ReplacementLookup names = PrepareReplacementLookup(Path);
   unsigned threads = kFastPaths ? WorkerThreads() : 1;
   std::vector<std::vector<char>> buffers(threads);
   // The file made for the entry in each place of the window; none: kept.

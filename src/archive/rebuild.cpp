@@ -7,6 +7,7 @@
 #include "archive/placement.h"
 #include "archive/replacement.h"
 #include "archive/table.h"
+#include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/file_stream.h"
 #include "platform/paths.h"
@@ -25,8 +26,10 @@ uint32_t StartNewArchive(const std::string& Path, const ReplacementLookup& looku
   old.SetPosition(0);
   uint32_t entry_count = has_count ? ReadWord(old) : 0;
   uint64_t backed = old.Size() > kHeaderSize ? (old.Size() - kHeaderSize) / kSlotSize : 0;
-  if (IsAnyReplacementFile(created, lookup,
-                           static_cast<uint32_t>(std::min<uint64_t>(entry_count, backed))))
+  uint32_t names = static_cast<uint32_t>(std::min<uint64_t>(entry_count, backed));
+  if (!DisconnectConsoleFromReplacements(lookup, names).empty())
+    RaiseFileError(ErrorKind::EFCreateError, NewArchivePath(Path), BusyFileError());
+  if (IsAnyReplacementFile(created, lookup, names))
     RaiseFileError(ErrorKind::EFCreateError, NewArchivePath(Path), HeldFileError());
   created.Empty();
   if (!has_count) Raise(ErrorKind::EReadError, kStreamReadError);
@@ -54,8 +57,17 @@ std::string NewArchivePath(const std::string& Path) {
 
 void RebuildArchive(const std::string& Path) {
   if (!FileExists(Path)) return;
+  // Standard output or error led into the archive would have the listing
+  // written into it, and one led into the new archive would write over the
+  // table: refused before anything goes there, a failure report included.
+  // Asked by name before the opens too, as one may fail and be reported.
+  std::string new_path = NewArchivePath(Path);
+  RefuseConsoleInto(IdentityOfName(Path), new_path);
+  RefuseConsoleInto(IdentityOfName(new_path), new_path);
   FileStream old(Path, FileMode::kOpenRead);
-  FileStream created(NewArchivePath(Path), FileMode::kOpenOrCreate);
+  RefuseConsoleInto(old.Identity(), new_path);
+  FileStream created(new_path, FileMode::kOpenOrCreate);
+  RefuseConsoleInto(created.Identity(), new_path);
   // One listing tells which replacement files there are, for the test before
   // the new archive is emptied and for the placement alike.
   ReplacementLookup lookup = PrepareReplacementLookup(Path);

@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "archive/hex.h"
+#include "platform/console.h"
 #include "platform/directory.h"
+#include "platform/failure.h"
 #include "platform/file_stream.h"
 
 namespace {
@@ -150,6 +152,25 @@ bool IsAnyReplacementFile(const FileStream& file, const ReplacementLookup& looku
     if (file.IsSameFileAs(ReplacementName(lookup.path, Index))) return true;
   }
   return false;
+}
+
+void RefuseConsoleInto(const FileIdentity& file, const std::string& name) {
+  if (DisconnectConsoleFrom(file)) RaiseFileError(ErrorKind::EFCreateError, name, BusyFileError());
+}
+
+std::string DisconnectConsoleFromReplacements(const ReplacementLookup& lookup, uint32_t count) {
+  if (!ConsoleWritesIntoAFile()) return "";
+  // Without a ".fsd" in the path every entry's name is the same.
+  if (count > 1 && ReplacementName(lookup.path, 0) == ReplacementName(lookup.path, 1)) count = 1;
+  std::string first;
+  // Both streams may lead into replacement files, each into another: both
+  // are cut off before the run fails.
+  for (uint32_t Index = 0; Index < count && ConsoleWritesIntoAFile(); ++Index) {
+    if (!MayHaveReplacement(lookup, Index)) continue;
+    std::string name = ReplacementName(lookup.path, Index);
+    if (DisconnectConsoleFrom(IdentityOfName(name)) && first.empty()) first = name;
+  }
+  return first;
 }
 
 bool AppendReplacement(const ReplacementLookup& lookup, uint32_t Index,

@@ -9,6 +9,7 @@
 #include <vector>
 
 class FileStream;
+struct FileIdentity;
 
 // Text with every occurrence of Pattern replaced by Replacement, byte for
 // byte and case-sensitively. Each search starts over from the beginning, so
@@ -53,6 +54,20 @@ bool ReplacementNameTaken(const ReplacementLookup& lookup, uint32_t Index);
 // link is refused when it is read.
 bool IsAnyReplacementFile(const FileStream& file, const ReplacementLookup& lookup,
                           uint32_t count);
+
+// Standard output and standard error never write into a file the run reads
+// or writes: the shell opens a redirection's file ("> new/data.fsd",
+// ">> data.fsd", "> data_00.msg.z") before the run starts. Where one does
+// write into `file`, it is cut off from it (DisconnectConsoleFrom) and the
+// run fails with EFCreateError naming `name`: the system's text for a busy
+// file.
+void RefuseConsoleInto(const FileIdentity& file, const std::string& name);
+
+// Cuts standard output and standard error off from the replacement files of
+// entries 0 .. count - 1 where they write into one: the name of the first
+// such file, "" when there is none. Costs a test per name only where
+// standard output or standard error writes into a file at all.
+std::string DisconnectConsoleFromReplacements(const ReplacementLookup& lookup, uint32_t count);
 
 // Whether entry Index may have a replacement file: false only where the
 // listing shows no name for it.

@@ -9,6 +9,10 @@ constexpr size_t kOutputBufferSize = 64 << 10;
 
 std::string output;
 bool output_is_terminal = false;
+// The files standard output and standard error write into, where they do,
+// and whether they were cut off from them.
+FileIdentity output_file, error_file;
+bool output_cut = false, error_cut = false;
 
 }  // namespace
 
@@ -28,10 +32,26 @@ std::string InOutErrorMessage(int code) {
 void ConsoleStart() {
   NativeConsoleStart();
   output_is_terminal = NativeStdoutIsTerminal();
+  output_file = NativeStdoutIdentity();
+  error_file = NativeStderrIdentity();
   output.reserve(kOutputBufferSize);
 }
 
+bool ConsoleWritesIntoAFile() { return output_file.known || error_file.known; }
+
+bool DisconnectConsoleFrom(const FileIdentity& file) {
+  bool into_output = SameFile(output_file, file);
+  bool into_error = SameFile(error_file, file);
+  if (into_output) {
+    output_cut = true;
+    output.clear();
+  }
+  if (into_error) error_cut = true;
+  return into_output || into_error;
+}
+
 void ConsoleWriteLine(std::string_view text) {
+  if (output_cut) return;
   output.append(text.data(), text.size());
   output.append("\r\n");
   if (output_is_terminal || output.size() >= kOutputBufferSize) ConsoleFlush();
@@ -59,5 +79,5 @@ bool ConsoleReadLine() {
 void ConsoleWriteFailureReport(const std::string& report) {
   if (!output.empty()) NativeWriteStdout(output.data(), output.size());
   output.clear();
-  NativeWriteStderr(report);
+  if (!error_cut) NativeWriteStderr(report);
 }

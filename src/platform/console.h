@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_stream.h"
+
 // Standard output, buffered here: on a terminal every line is written when it
 // ends, to a file or a pipe in large blocks. Bytes go out exactly as given.
 // A failed write or read raises EInOutError with the I/O result's message.
@@ -18,6 +20,16 @@ void ConsoleFlush();
 // Waits for one line on standard input (through its LF). False at the end of
 // the input, which is no failure.
 bool ConsoleReadLine();
+
+// Whether standard output or standard error writes into a regular file,
+// which may be one the run reads or writes.
+bool ConsoleWritesIntoAFile();
+
+// Cuts standard output and standard error off from `file` where they write
+// into it (the shell opened it for them: "> new/data.fsd"): nothing more of
+// the run's goes there, what waits for standard output included, not even a
+// failure report. Whether either did.
+bool DisconnectConsoleFrom(const FileIdentity& file);
 
 // For the failure report: writes what output is buffered, ignoring failures,
 // then writes `report` to standard error (in the OEM code page where the

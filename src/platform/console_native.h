@@ -9,7 +9,13 @@
 
 #include <string>
 
+#include "platform/file_stream.h"
+
 void NativeConsoleStart();
+// The files standard output and standard error write into; unknown for a
+// terminal, a pipe or a device.
+FileIdentity NativeStdoutIdentity();
+FileIdentity NativeStderrIdentity();
 bool NativeStdoutIsTerminal();
 // Writes all of `data`: 0, or the I/O result code of the failure.
 int NativeWriteStdout(const char* data, size_t count);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "platform/console_native.h"
+#include "platform/file_native.h"
 
 namespace {
 
@@ -40,6 +41,10 @@ void NativeConsoleStart() {
     }
   }
 }
+
+FileIdentity NativeStdoutIdentity() { return NativeIdentity(STDOUT_FILENO); }
+
+FileIdentity NativeStderrIdentity() { return NativeIdentity(STDERR_FILENO); }
 
 bool NativeStdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/console_native.h"
+#include "platform/file_native.h"
 #include "platform/wide_win32.h"
 
 namespace {
@@ -18,12 +19,21 @@ bool IsHandle(HANDLE handle) {
   return handle != nullptr && handle != INVALID_HANDLE_VALUE;
 }
 
+FileIdentity IdentityOfHandle(DWORD which) {
+  HANDLE handle = GetStdHandle(which);
+  return IsHandle(handle) ? NativeIdentity(reinterpret_cast<intptr_t>(handle)) : FileIdentity();
+}
+
 }  // namespace
 
 void NativeConsoleStart() {
   // No error boxes: a console tool reports on standard error and goes on.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 }
+
+FileIdentity NativeStdoutIdentity() { return IdentityOfHandle(STD_OUTPUT_HANDLE); }
+
+FileIdentity NativeStderrIdentity() { return IdentityOfHandle(STD_ERROR_HANDLE); }
 
 bool NativeStdoutIsTerminal() {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -49,12 +59,16 @@ int NativeWriteStdout(const char* data, size_t count) {
 int NativeReadStdin(char* data, size_t count, size_t* got) {
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   *got = 0;
-  // No input handle, or a pipe whose writer is gone: the end of the input.
+  // No input handle, a closed one, or a pipe whose writer is gone: the end
+  // of the input. Wine hands a process started with its standard input
+  // closed a handle that fails every read with ERROR_INVALID_FUNCTION.
   if (!IsHandle(in)) return 0;
   DWORD read = 0;
   if (!ReadFile(in, data, static_cast<DWORD>(count), &read, nullptr)) {
     DWORD error = GetLastError();
-    return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF ? 0 : InOutResult(error);
+    bool ended = error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF ||
+                 error == ERROR_INVALID_HANDLE || error == ERROR_INVALID_FUNCTION;
+    return ended ? 0 : InOutResult(error);
   }
   *got = read;
   return 0;

@@ -25,7 +25,9 @@ void NativeClose(intptr_t file);
 // file, so that no separate existence test is needed.
 bool NativeErrorMeansNoFile(int error);
 
-bool NativeIsSameFile(intptr_t file, const std::string& path);
+// Unknown for anything but a regular file.
+FileIdentity NativeIdentity(intptr_t file);
+FileIdentity NativeIdentityOfName(const std::string& path);
 // `path` is the name `file` was opened by.
 bool NativeMayHaveOtherNames(intptr_t file, const std::string& path);
 

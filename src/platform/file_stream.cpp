@@ -93,8 +93,12 @@ void FileStream::Empty() {
 }
 
 bool FileStream::IsSameFileAs(const std::string& path) const {
-  return NativeIsSameFile(file_, path);
+  return SameFile(Identity(), IdentityOfName(path));
 }
+
+FileIdentity FileStream::Identity() const { return NativeIdentity(file_); }
+
+FileIdentity IdentityOfName(const std::string& path) { return NativeIdentityOfName(path); }
 
 bool FileStream::MayHaveOtherNames() const {
   return NativeMayHaveOtherNames(file_, path_);

@@ -30,6 +30,27 @@ enum class FileMode {
 // second open of it fails with.
 int HeldFileError();
 
+// The system's error code for a file that standard output or standard error
+// writes into, which a run therefore neither reads nor writes: busy.
+int BusyFileError();
+
+// What tells one regular file from another, whatever name reaches it:
+// (device, inode) on POSIX, (volume serial, file index) on Windows.
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  bool known = false;  // false: no regular file
+};
+
+// Whether `a` and `b` are one and the same regular file.
+inline bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.known && b.known && a.volume == b.volume && a.index == b.index;
+}
+
+// The identity of the regular file `path` names, links followed; unknown
+// when it names none.
+FileIdentity IdentityOfName(const std::string& path);
+
 // Whether streams opened kReadBriefly on several threads at once hold their
 // files as a single thread would, one after another: else a file with two
 // names could fail as held when both are read at once.
@@ -110,6 +131,7 @@ class FileStream {
   // Whether `path` names this very file, links followed; false when it names
   // nothing.
   bool IsSameFileAs(const std::string& path) const;
+  FileIdentity Identity() const;
 
   // False only when no other name can reach this file: it has one link and
   // was opened by a path that passes through no symbolic link. Where that

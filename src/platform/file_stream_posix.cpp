@@ -62,6 +62,8 @@ bool NativeNameExists(const std::string& path) {
 
 int HeldFileError() { return EWOULDBLOCK; }
 
+int BusyFileError() { return EBUSY; }
+
 int NativeOpen(const std::string& path, FileMode mode, intptr_t* file,
                uint64_t* size) {
   // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused
@@ -174,13 +176,30 @@ int NativeTruncate(intptr_t file, uint64_t size) {
   return ftruncate(static_cast<int>(file), static_cast<off_t>(size)) == 0 ? 0 : errno;
 }
 
-bool NativeIsSameFile(intptr_t file, const std::string& path) {
-  struct stat mine, theirs;
-  return fstat(static_cast<int>(file), &mine) == 0 &&
-         AtAnyLength(path, [&](int directory, const char* name) {
-           return fstatat(directory, name, &theirs, 0);
-         }) == 0 &&
-         mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+namespace {
+
+FileIdentity IdentityOf(const struct stat& info) {
+  FileIdentity identity;
+  identity.known = S_ISREG(info.st_mode);
+  identity.volume = static_cast<uint64_t>(info.st_dev);
+  identity.index = static_cast<uint64_t>(info.st_ino);
+  return identity;
+}
+
+}  // namespace
+
+FileIdentity NativeIdentity(intptr_t file) {
+  struct stat info;
+  return fstat(static_cast<int>(file), &info) == 0 ? IdentityOf(info) : FileIdentity();
+}
+
+FileIdentity NativeIdentityOfName(const std::string& path) {
+  struct stat info;
+  return AtAnyLength(path, [&](int directory, const char* name) {
+           return fstatat(directory, name, &info, 0);
+         }) == 0
+             ? IdentityOf(info)
+             : FileIdentity();
 }
 
 bool NativeMayHaveOtherNames(intptr_t file, const std::string& path) {

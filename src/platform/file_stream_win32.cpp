@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/file_native.h"
+#include "platform/held_wait.h"
 #include "platform/paths.h"
 #include "platform/wide_win32.h"
 
@@ -49,17 +50,27 @@ bool NativeNameExists(const std::string& path) {
 
 int HeldFileError() { return ERROR_SHARING_VIOLATION; }
 
+int BusyFileError() { return ERROR_SHARING_VIOLATION; }
+
 int NativeOpen(const std::string& path, FileMode mode, intptr_t* file,
                uint64_t* size) {
   // Share mode 0: while held, every other open of the file fails with a
   // sharing violation, whatever name or link reaches it. OPEN_ALWAYS rather
   // than CREATE_ALWAYS: the caller empties a created file once it knows
   // what that destroys.
+  // A hold of a moment is waited out; one that lasts fails as it is.
   bool reading = mode != FileMode::kOpenOrCreate;
-  HANDLE handle = CreateFileW(
-      WidePath(path).c_str(), reading ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE, 0,
-      nullptr, reading ? OPEN_EXISTING : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
+  std::wstring name = WidePath(path);
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  int error = WaitOutHold(
+      [&] {
+        handle = CreateFileW(name.c_str(), reading ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE,
+                             0, nullptr, reading ? OPEN_EXISTING : OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        return handle == INVALID_HANDLE_VALUE ? static_cast<int>(GetLastError()) : 0;
+      },
+      IsMomentaryHold, SystemClock());
+  if (error != 0) return error;
   // A device or pipe ("NUL", "CON", "\\.\pipe\...") reads as empty or
   // endless and keeps nothing written to it: it is no archive and no
   // replacement file.
@@ -102,21 +113,29 @@ int NativeTruncate(intptr_t file, uint64_t size) {
              : static_cast<int>(GetLastError());
 }
 
-bool NativeIsSameFile(intptr_t file, const std::string& path) {
+FileIdentity NativeIdentity(intptr_t file) {
+  FileIdentity identity;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(AsHandle(file)) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandle(AsHandle(file), &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return identity;
+  identity.known = true;
+  identity.volume = info.dwVolumeSerialNumber;
+  identity.index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return identity;
+}
+
+FileIdentity NativeIdentityOfName(const std::string& path) {
   // No access asked for, only the file's identity: that open succeeds even
   // on a file held without sharing.
   HANDLE other = CreateFileW(WidePath(path).c_str(), 0,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (other == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION mine, theirs;
-  bool same = GetFileInformationByHandle(AsHandle(file), &mine) &&
-              GetFileInformationByHandle(other, &theirs) &&
-              mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber &&
-              mine.nFileIndexHigh == theirs.nFileIndexHigh &&
-              mine.nFileIndexLow == theirs.nFileIndexLow;
+  if (other == INVALID_HANDLE_VALUE) return FileIdentity();
+  FileIdentity identity = NativeIdentity(reinterpret_cast<intptr_t>(other));
   CloseHandle(other);
-  return same;
+  return identity;
 }
 
 bool NativeMayHaveOtherNames(intptr_t file, const std::string& path) {
