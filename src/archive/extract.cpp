@@ -19,7 +19,10 @@ namespace {
 // Making a file costs the system far more than moving its few kilobytes, and
 // the files do not depend on each other: they are made on several threads,
 // and named strictly in offset order on this one, so that every outcome is
-// the one a plain loop would have. The reference build keeps the plain loop.
+// the one a plain loop would have. Files made ahead do take space, though:
+// where one fails (a full disk, a file size limit), those made after it are
+// dropped and the rest of the run makes one file at a time, so that the disk
+// holds what a plain loop fits. The reference build keeps the plain loop.
 constexpr bool kFastPaths = FSDPACK_FAST_PATHS;
 // Files made ahead of the next one to name: each holds a handle till then.
 constexpr size_t kWindow = 64;
@@ -81,6 +84,9 @@ void ExtractArchive(const std::string& Path) {
         CopyEntry(archive, entry.Offset, DataLength(items, with_data[k], archive.Size()), *file,
                   buffers[worker]);
         made[k % kWindow] = std::move(file);
+      },
+      [&] {
+        for (std::unique_ptr<NewFile>& file : made) file.reset();
       },
       [&](size_t k) {
         std::unique_ptr<NewFile> file = std::move(made[k % kWindow]);

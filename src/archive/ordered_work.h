@@ -37,6 +37,9 @@ class OrderedWork {
   // caller that must finish something else before it fails.
   std::exception_ptr TakeFailure(size_t k);
 
+  // Whether work runs on threads of its own, ahead of Take.
+  bool RunsAhead() const { return !workers_.empty(); }
+
  private:
   void RunWorker(unsigned worker);
 
@@ -65,11 +68,30 @@ unsigned WorkerThreads();
 // order of k. A failure of work(k) is thrown here when k's turn comes, after
 // every finish before it; no finish after it runs. A failure of finish(k)
 // ends the run the same way.
-template <typename Work, typename Finish>
-void RunInOrder(size_t count, unsigned threads, size_t window, Work work, Finish finish) {
-  OrderedWork ordered(count, threads, window, work);
-  for (size_t k = 0; k < count; ++k) {
-    ordered.Take(k);
+//
+// Work done ahead may fail only because of the work done beside it: files
+// made for later k take the space, or the handles, that k needed. So a
+// failure of work(k) on a worker is not taken as k's outcome: the workers
+// stop, drop_ahead() drops whatever they made for k and after, and the run
+// goes on from k on the calling thread, one k at a time, work(k, 0) then
+// finish(k). Only a failure there is the run's.
+template <typename Work, typename DropAhead, typename Finish>
+void RunInOrder(size_t count, unsigned threads, size_t window, Work work, DropAhead drop_ahead,
+                Finish finish) {
+  size_t k = 0;
+  {
+    OrderedWork ordered(count, threads, window, work);
+    for (; k < count; ++k) {
+      std::exception_ptr failure = ordered.TakeFailure(k);
+      if (failure && !ordered.RunsAhead()) std::rethrow_exception(failure);
+      if (failure) break;
+      finish(k);
+    }
+  }  // the workers have stopped: nothing is made ahead any more
+  if (k == count) return;
+  drop_ahead();
+  for (; k < count; ++k) {
+    work(k, 0);
     finish(k);
   }
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <string.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -408,6 +410,100 @@ TEST(Concurrency, SecondRunOnAHeldArchiveFailsAndTheFirstCompletes) {
   EXPECT_EQ(listing.size(), BannerLine().size() + 19 * size_t{kSlots} + 7);
   EXPECT_EQ(ReadBytes(dir / "new/a.fsd"), expected);
   EXPECT_EQ(ReadBytes(dir / "a.fsd"), old);
+}
+
+// A disk that fills up: files made ahead on other threads take the space the
+// next file in order needs, yet the files written are exactly those a plain
+// loop fits, and the run fails with EWriteError at the first that does not.
+// A tmpfs of its own, in a mount namespace of its own, is the small disk.
+TEST(DiskFull, UnpackWritesWhatAPlainLoopFits) {
+  constexpr uint32_t kEntries = 24, kEntrySize = 50000;
+  constexpr size_t kDiskSize = 1700 << 10;
+  constexpr int kRuns = 6;
+  std::vector<Slot> slots;
+  uint32_t table_end = 8 + 8 * kEntries;
+  for (uint32_t i = 0; i < kEntries; ++i) slots.push_back({table_end + i * kEntrySize, i});
+  std::string old = OldArchive(kHeaderWord, slots, table_end + kEntries * kEntrySize);
+
+  ScratchDir dir;
+  fs::create_directory(dir / "disk");
+  std::string report = (dir / "report").string();
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Mounted only where this process can see it, and gone with it.
+    std::string size = "size=" + std::to_string(kDiskSize);
+    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", (dir / "disk").c_str(), "tmpfs", 0, size.c_str()) != 0)
+      _exit(77);
+    std::string lines;
+    for (int run = 0; run < kRuns; ++run) {
+      for (const auto& entry : fs::directory_iterator(dir / "disk")) fs::remove(entry.path());
+      WriteBytes(dir / "disk/a.fsd", old);
+      RunResult result = RunProgram(ToolPath(Tool::kFsdunpack), {"a.fsd"}, dir / "disk");
+      // Every name there but the archive, and whether it holds its entry whole.
+      std::string names;
+      for (const auto& entry : fs::directory_iterator(dir / "disk")) {
+        std::string name = entry.path().filename().string();
+        if (name == "a.fsd") continue;
+        uint32_t index = static_cast<uint32_t>(std::stoul(name.substr(2, 2), nullptr, 16));
+        bool whole = ReadBytes(entry.path()) == old.substr(slots[index].offset, kEntrySize);
+        names += name + (whole ? "" : "(part)") + " ";
+      }
+      // What a plain loop fits in the same space: one file after another.
+      for (const auto& entry : fs::directory_iterator(dir / "disk"))
+        if (entry.path().filename() != "a.fsd") fs::remove(entry.path());
+      int fits = 0;
+      for (uint32_t i = 0; i < kEntries; ++i) {
+        std::string name = (dir / "disk" / ("fit" + std::to_string(i))).string();
+        int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        bool whole = fd >= 0 && write(fd, old.data(), kEntrySize) == ssize_t{kEntrySize};
+        if (fd >= 0) close(fd);
+        if (!whole) break;
+        ++fits;
+      }
+      bool write_error = result.err.find("EWriteError") != std::string::npos;
+      lines += std::to_string(result.status) + "|" + std::to_string(fits) + "|" + names + "|" +
+               (write_error ? "EWriteError" : "another report") + "\n";
+    }
+    WriteBytes(report, lines);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private tmpfs can be mounted here (needs root)";
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  std::string lines = ReadBytes(report);
+  for (size_t at = 0, end; (end = lines.find('\n', at)) != std::string::npos; at = end + 1) {
+    std::string line = lines.substr(at, end - at);
+    SCOPED_TRACE(line);
+    size_t bar = line.find('|');
+    size_t bar2 = line.find('|', bar + 1);
+    size_t bar3 = line.find('|', bar2 + 1);
+    int fits = std::stoi(line.substr(bar + 1, bar2 - bar - 1));
+    ASSERT_GT(fits, 0);
+    ASSERT_LT(fits, static_cast<int>(kEntries)) << "the disk is not too small";
+    std::string expected;
+    for (int i = 0; i < fits; ++i) {
+      char name[32];
+      snprintf(name, sizeof name, "a_%02X.msg.z ", i);
+      expected += name;
+    }
+    std::string names = line.substr(bar2 + 1, bar3 - bar2 - 1);
+    // Directory order is the file system's: compare as sets.
+    auto sorted = [](const std::string& list) {
+      std::vector<std::string> words;
+      for (size_t from = 0, blank; (blank = list.find(' ', from)) != std::string::npos;
+           from = blank + 1)
+        words.push_back(list.substr(from, blank - from));
+      std::sort(words.begin(), words.end());
+      return words;
+    };
+    EXPECT_EQ(sorted(names), sorted(expected));
+    EXPECT_EQ(line.substr(0, bar), "1");
+    EXPECT_NE(line.find("EWriteError"), std::string::npos);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(PosixFaults, EndToEnd, testing::ValuesIn(AllCases()), CaseName);

@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr size_t kDropped = ~size_t{0} - 1;
+
 struct Outcome {
   std::vector<size_t> finished;
   std::string failure;  // what was thrown, "" when nothing
@@ -32,6 +34,7 @@ Outcome RunAll(size_t count, unsigned threads, size_t fail_work, size_t fail_fin
           if (k == fail_work) throw std::runtime_error("work " + std::to_string(k));
           slot[k % kWindow] = k;
         },
+        [&] { std::fill(slot.begin(), slot.end(), kDropped); },
         [&](size_t k) {
           EXPECT_EQ(slot[k % kWindow], k) << "slot overwritten before its finish";
           if (k == fail_finish) throw std::runtime_error("finish " + std::to_string(k));
@@ -68,6 +71,41 @@ TEST(RunInOrder, FinishesAndFailsAsAPlainLoop) {
       EXPECT_EQ(outcome.finished, Upto(c.finished)) << threads << " threads, " << c.failure;
       EXPECT_EQ(outcome.failure, c.failure) << threads << " threads";
     }
+  }
+}
+
+// Work done ahead fails where work in order would not: a file made ahead
+// finds the disk filled by files made after it. The run drops what was made
+// ahead and goes on in order from there, one k at a time.
+TEST(RunInOrder, AFailureAheadIsTriedAgainInOrder) {
+  constexpr size_t kCount = 1000, kWindow = 16, kFlaky = 517;
+  for (unsigned threads : {2u, 4u}) {
+    std::vector<std::atomic<int>> calls(kCount);
+    std::vector<size_t> slot(kWindow, 0);
+    std::vector<size_t> finished;
+    std::thread::id caller = std::this_thread::get_id();
+    int drops = 0;
+    bool after_in_order = true;
+    RunInOrder(
+        kCount, threads, kWindow,
+        [&](size_t k, unsigned) {
+          if (k == kFlaky && calls[k]++ == 0) throw std::runtime_error("ahead");
+          if (k > kFlaky && drops > 0 && std::this_thread::get_id() != caller)
+            after_in_order = false;
+          slot[k % kWindow] = k;
+        },
+        [&] {
+          ++drops;
+          std::fill(slot.begin(), slot.end(), kDropped);
+        },
+        [&](size_t k) {
+          EXPECT_EQ(slot[k % kWindow], k);
+          finished.push_back(k);
+        });
+    EXPECT_EQ(finished, Upto(kCount)) << threads << " threads";
+    EXPECT_EQ(drops, 1);
+    EXPECT_EQ(calls[kFlaky].load(), 2);
+    EXPECT_TRUE(after_in_order) << "work after the failure ran ahead";
   }
 }
 
