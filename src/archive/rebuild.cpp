@@ -14,23 +14,29 @@
 
 namespace {
 
+// The entries whose replacement files a run may read: every entry the old
+// archive's size leaves room for in its table; without a whole count there
+// is none. Reads nothing but the count, and fails at nothing.
+uint32_t EntriesBacked(FileStream& old) {
+  if (old.Size() < sizeof(uint32_t)) return 0;
+  old.SetPosition(0);
+  uint32_t entry_count = ReadWord(old);
+  uint64_t backed = old.Size() > kHeaderSize ? (old.Size() - kHeaderSize) / kSlotSize : 0;
+  return static_cast<uint32_t>(std::min<uint64_t>(entry_count, backed));
+}
+
 // Reads EntryCount, empties the new archive and writes the count there.
 // Emptying destroys what the file held, so it must be none of the files this
 // run reads. The old archive cannot be: opening it held it, and a held file
-// does not open again. A replacement file is tested here, for every entry
-// the old archive's size leaves room for in its table; without a whole count
-// there is none.
-uint32_t StartNewArchive(const std::string& Path, const ReplacementLookup& lookup,
-                         FileStream& old, FileStream& created) {
+// does not open again. The replacement files of the entries backed are
+// tested here.
+uint32_t StartNewArchive(const std::string& new_path, const ReplacementLookup& lookup,
+                         uint32_t backed, FileStream& old, FileStream& created) {
   bool has_count = old.Size() >= sizeof(uint32_t);
   old.SetPosition(0);
   uint32_t entry_count = has_count ? ReadWord(old) : 0;
-  uint64_t backed = old.Size() > kHeaderSize ? (old.Size() - kHeaderSize) / kSlotSize : 0;
-  uint32_t names = static_cast<uint32_t>(std::min<uint64_t>(entry_count, backed));
-  if (!DisconnectConsoleFromReplacements(lookup, names).empty())
-    RaiseFileError(ErrorKind::EFCreateError, NewArchivePath(Path), BusyFileError());
-  if (IsAnyReplacementFile(created, lookup, names))
-    RaiseFileError(ErrorKind::EFCreateError, NewArchivePath(Path), HeldFileError());
+  if (IsAnyReplacementFile(created, lookup, backed))
+    RaiseFileError(ErrorKind::EFCreateError, new_path, HeldFileError());
   created.Empty();
   if (!has_count) Raise(ErrorKind::EReadError, kStreamReadError);
   unsigned char count_bytes[4];
@@ -66,12 +72,15 @@ void RebuildArchive(const std::string& Path) {
   RefuseConsoleInto(IdentityOfName(new_path), new_path);
   FileStream old(Path, FileMode::kOpenRead);
   RefuseConsoleInto(old.Identity(), new_path);
+  // One listing tells which replacement files there are, for the tests
+  // before the new archive is created and emptied and for the placement.
+  ReplacementLookup lookup = PrepareReplacementLookup(Path);
+  uint32_t backed = EntriesBacked(old);
+  if (!DisconnectConsoleFromReplacements(lookup, backed).empty())
+    RaiseFileError(ErrorKind::EFCreateError, new_path, BusyFileError());
   FileStream created(new_path, FileMode::kOpenOrCreate);
   RefuseConsoleInto(created.Identity(), new_path);
-  // One listing tells which replacement files there are, for the test before
-  // the new archive is emptied and for the placement alike.
-  ReplacementLookup lookup = PrepareReplacementLookup(Path);
-  uint32_t entry_count = StartNewArchive(Path, lookup, old, created);
+  uint32_t entry_count = StartNewArchive(new_path, lookup, backed, old, created);
   created.CopyFrom(old, 4);  // HeaderWord
 
   std::vector<unsigned char> slots;

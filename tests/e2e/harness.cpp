@@ -105,12 +105,12 @@ void CheckCase(const Case& c) {
   RunResult result = RunProgram(ToolPath(c.tool), c.arguments, dir.path(), c.options);
   holds.clear();
 
-  if (c.options.stdout_to == StdoutTo::kCapture) {
+  if (c.options.stdout_to == StdoutTo::kCapture && c.options.stdout_into.empty()) {
     EXPECT_EQ(result.out, BannerLine(c.tool) + c.out);
   }
   EXPECT_EQ(MaskAddress(result.err),
             ReportBytes(ReplaceEvery(c.err, "{dir}", dir.path().u8string())));
-  EXPECT_EQ(result.status, c.err.empty() ? 0 : 1);
+  EXPECT_EQ(result.status, c.status >= 0 ? c.status : c.err.empty() ? 0 : 1);
 
   std::map<std::string, std::string> expected = before;
   for (const TestFile& file : c.written) expected[file.path] = file.bytes;

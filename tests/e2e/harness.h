@@ -37,6 +37,7 @@ struct Case {
   std::function<void(const ScratchDir&)> setup;  // more preparation
   std::vector<std::string> held;  // files held open by another process meanwhile
   RunOptions options;
+  int status = -1;  // the exit status; -1: 0 when `err` is empty, else 1
 };
 
 // Names a case in test output.

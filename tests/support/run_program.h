@@ -23,6 +23,12 @@ struct RunOptions {
   // Windows: the command line after the program's name exactly as given,
   // instead of the arguments each in double quotes.
   std::string raw_command_line;
+  // Standard output or standard error into this file of the run's
+  // directory, opened as a shell opens it for "> name" (">> name" with
+  // `append`) before the program starts; "": captured.
+  std::string stdout_into;
+  std::string stderr_into;
+  bool append = false;
 };
 
 struct RunResult {
@@ -61,6 +67,7 @@ enum class SystemError {
   kIsDirectory,   // a file was wanted, a directory is there
   kAccessDenied,  // no right to open the file
   kNotAFile,      // a FIFO, socket or device where a file was wanted
+  kBusy,          // standard output or error writes into the file
 };
 std::string TextOf(SystemError error);
 

@@ -45,13 +45,19 @@ RunResult RunProgram(const std::string& program,
   if (child == 0) {
     if (chdir(directory.c_str()) != 0) _exit(120);
     dup2(open(in.c_str(), O_RDONLY), 0);
-    if (options.stdout_to == StdoutTo::kCapture)
+    int redirect = O_WRONLY | O_CREAT | (options.append ? O_APPEND : O_TRUNC);
+    if (!options.stdout_into.empty())
+      dup2(open(options.stdout_into.c_str(), redirect, 0644), 1);
+    else if (options.stdout_to == StdoutTo::kCapture)
       dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
     else if (options.stdout_to == StdoutTo::kFullDevice)
       dup2(open("/dev/full", O_WRONLY), 1);
     else if (options.stdout_to == StdoutTo::kClosedPipe)
       dup2(pipe_ends[1], 1);
-    dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    if (!options.stderr_into.empty())
+      dup2(open(options.stderr_into.c_str(), redirect, 0644), 2);
+    else
+      dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
     // Closed last, so that no open above takes the handle's place.
     if (options.input_closed) close(0);
     if (options.stdout_to == StdoutTo::kClosed) close(1);
@@ -76,8 +82,9 @@ RunResult RunProgram(const std::string& program,
   RunResult result;
   result.peak_memory_kib = static_cast<uint64_t>(usage.ru_maxrss);
   result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  if (options.stdout_to == StdoutTo::kCapture) result.out = ReadBytes(out);
-  result.err = ReadBytes(err);
+  if (options.stdout_to == StdoutTo::kCapture && options.stdout_into.empty())
+    result.out = ReadBytes(out);
+  if (options.stderr_into.empty()) result.err = ReadBytes(err);
   return result;
 }
 
@@ -100,6 +107,7 @@ std::string TextOf(SystemError error) {
     case SystemError::kIsDirectory: return SystemErrorText(EISDIR);
     case SystemError::kAccessDenied: return SystemErrorText(EACCES);
     case SystemError::kNotAFile: return SystemErrorText(ENXIO);
+    case SystemError::kBusy: return SystemErrorText(EBUSY);
   }
   return "";
 }

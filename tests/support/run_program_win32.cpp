@@ -12,12 +12,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-HANDLE Inheritable(const fs::path& path, bool write) {
+enum class Open { kRead, kWrite, kAppend };
+
+// Opened as cmd.exe opens a redirection's file.
+HANDLE Inheritable(const fs::path& path, Open how) {
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE handle = CreateFileW(path.c_str(), write ? GENERIC_WRITE : GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                              write ? CREATE_ALWAYS : OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD access = how == Open::kRead    ? GENERIC_READ
+                 : how == Open::kWrite ? GENERIC_WRITE
+                                       : FILE_APPEND_DATA | SYNCHRONIZE;
+  DWORD disposition = how == Open::kRead    ? OPEN_EXISTING
+                      : how == Open::kWrite ? CREATE_ALWAYS
+                                            : OPEN_ALWAYS;
+  HANDLE handle = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                              disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path.u8string());
   return handle;
 }
@@ -29,17 +36,22 @@ RunResult RunProgram(const std::string& program,
                      const fs::path& directory, const RunOptions& options) {
   ScratchDir capture;
   WriteBytes(capture / "in", options.input);
-  HANDLE in = options.input_closed ? nullptr : Inheritable(capture / "in", false);
+  HANDLE in = options.input_closed ? nullptr : Inheritable(capture / "in", Open::kRead);
   HANDLE out = nullptr;
   HANDLE pipe_read = nullptr;
-  if (options.stdout_to == StdoutTo::kCapture) {
-    out = Inheritable(capture / "out", true);
+  Open redirect = options.append ? Open::kAppend : Open::kWrite;
+  if (!options.stdout_into.empty()) {
+    out = Inheritable(directory / fs::u8path(options.stdout_into), redirect);
+  } else if (options.stdout_to == StdoutTo::kCapture) {
+    out = Inheritable(capture / "out", Open::kWrite);
   } else if (options.stdout_to == StdoutTo::kClosedPipe) {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     if (!CreatePipe(&pipe_read, &out, &inherit, 0)) throw std::runtime_error("pipe");
     CloseHandle(pipe_read);
   }
-  HANDLE err = Inheritable(capture / "err", true);
+  HANDLE err = options.stderr_into.empty()
+                   ? Inheritable(capture / "err", Open::kWrite)
+                   : Inheritable(directory / fs::u8path(options.stderr_into), redirect);
 
   std::string line = "\"" + program + "\"";
   if (!options.raw_command_line.empty()) {
@@ -72,8 +84,9 @@ RunResult RunProgram(const std::string& program,
 
   RunResult result;
   result.status = static_cast<int>(exit_code);
-  if (options.stdout_to == StdoutTo::kCapture) result.out = ReadBytes(capture / "out");
-  result.err = ReadBytes(capture / "err");
+  if (options.stdout_to == StdoutTo::kCapture && options.stdout_into.empty())
+    result.out = ReadBytes(capture / "out");
+  if (options.stderr_into.empty()) result.err = ReadBytes(capture / "err");
   return result;
 }
 
@@ -96,6 +109,7 @@ std::string TextOf(SystemError error) {
     case SystemError::kIsDirectory:
     case SystemError::kAccessDenied: return SystemErrorText(ERROR_ACCESS_DENIED);
     case SystemError::kNotAFile: return SystemErrorText(ERROR_OPEN_FAILED);
+    case SystemError::kBusy: return SystemErrorText(ERROR_SHARING_VIOLATION);
   }
   return "";
 }

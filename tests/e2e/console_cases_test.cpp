@@ -1,0 +1,73 @@
+// Standard handles that lead where they must not, on every system: output
+// that a shell's redirection sends into a file the run reads or writes, and
+// input that is closed while the usage line waits for it.
+
+#include <gtest/gtest.h>
+
+#include "e2e/harness.h"
+#include "support/archive_builder.h"
+
+namespace {
+
+constexpr uint32_t kHeaderWord = 0x0BAD;
+
+std::string SmallArchive() { return OldArchive(kHeaderWord, {{0x10, 1}}, 0x20); }
+
+// A run whose standard output (or error, with `into_error`) goes into
+// `target` as "> target" (">> target" with `append`) would send it.
+Case Redirected(const std::string& name, Tool tool, const std::string& target, bool append,
+                bool into_error = false) {
+  Case c;
+  c.name = name;
+  c.tool = tool;
+  c.files = {{"a.fsd", SmallArchive()}, {"a_00.msg.z", "precious"}};
+  c.arguments = {"a.fsd"};
+  (into_error ? c.options.stderr_into : c.options.stdout_into) = target;
+  c.options.append = append;
+  // The refusal names the new archive for fsdpack, and the name that would
+  // be written for fsdunpack; nothing of the run lands in the file.
+  std::string refused = tool == Tool::kFsdpack ? "new/a.fsd" : target;
+  c.err = Report("EFCreateError", CannotCreate(refused, SystemError::kBusy), tool);
+  if (!append) c.written = {{target, ""}};  // the shell emptied it
+  c.no_new_dir = tool == Tool::kFsdunpack;
+  return c;
+}
+
+std::vector<Case> AllCases() {
+  Case into_new = Redirected("pack_output_into_the_new_archive", Tool::kFsdpack, "new/a.fsd", false);
+  Case onto_archive = Redirected("pack_output_appended_to_the_archive", Tool::kFsdpack, "a.fsd", true);
+  Case onto_replacement =
+      Redirected("pack_output_appended_to_a_replacement", Tool::kFsdpack, "a_00.msg.z", true);
+  // The report itself would land in the file: it is dropped, the status stays.
+  Case error_onto_archive =
+      Redirected("pack_error_appended_to_the_archive", Tool::kFsdpack, "a.fsd", true, true);
+  error_onto_archive.err = "";
+  error_onto_archive.status = 1;
+  error_onto_archive.out = "";
+
+  Case unpack_into_name =
+      Redirected("unpack_output_into_an_entry_name", Tool::kFsdunpack, "a_00.msg.z", false);
+  unpack_into_name.files = {{"a.fsd", SmallArchive()}};
+  Case unpack_onto_archive =
+      Redirected("unpack_output_appended_to_the_archive", Tool::kFsdunpack, "a.fsd", true);
+  unpack_onto_archive.files = {{"a.fsd", SmallArchive()}};
+
+  // The usage line waits for Enter; input that is closed ends the wait.
+  std::vector<Case> cases = {into_new,         onto_archive,     onto_replacement,
+                             error_onto_archive, unpack_into_name, unpack_onto_archive};
+  for (Tool tool : {Tool::kFsdpack, Tool::kFsdunpack}) {
+    Case usage;
+    usage.name = tool == Tool::kFsdpack ? "pack_usage_with_input_closed"
+                                        : "unpack_usage_with_input_closed";
+    usage.tool = tool;
+    usage.options.input_closed = true;
+    usage.out = tool == Tool::kFsdpack ? "Give me a archive!\r\n"
+                                       : "Usage: fsdunpack ARCHIVE.fsd\r\n";
+    cases.push_back(usage);
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, EndToEnd, testing::ValuesIn(AllCases()), CaseName);
+
+}  // namespace
