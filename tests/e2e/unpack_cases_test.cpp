@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "archive/extract.h"
+#include "archive/hex.h"
 #include "e2e/harness.h"
 #include "support/archive_builder.h"
 
@@ -172,6 +176,54 @@ std::vector<Case> AllCases() {
   usage.out = "Usage: fsdunpack ARCHIVE.fsd\r\n";
   cases.push_back(usage);
   return cases;
+}
+
+// Another program makes names just ahead of the extraction, between the
+// listing and the naming of each file: every one it made is kept as it made
+// it and counted kept, every other name gets its entry's data, and nothing
+// else is left in the folder. (Under Wine a racer of its own, outside Wine,
+// is faster: tests/wine/host_cases.py.)
+TEST(UnpackRace, NamesMadeMeanwhileAreKept) {
+  constexpr uint32_t kEntries = 1000;
+  std::vector<Slot> slots;
+  uint32_t table_end = 8 + 8 * kEntries;
+  for (uint32_t i = 0; i < kEntries; ++i) slots.push_back({table_end + 64 * i, i});
+  std::string old = OldArchive(kHeaderWord, slots, table_end + 64 * kEntries);
+  auto name_of = [](uint32_t i) {
+    std::string digits = FormatHex(i, 2);
+    return "a_" + digits + ".msg.z";
+  };
+  for (int run = 0; run < 2; ++run) {
+    ScratchDir dir;
+    WriteBytes(dir / "a.fsd", old);
+    std::atomic<bool> done{false};
+    std::vector<uint32_t> theirs;
+    // Keeps a few names ahead of the first name that is not there yet.
+    std::thread racer([&] {
+      uint32_t front = 0;
+      while (!done && front < kEntries) {
+        while (front < kEntries && std::filesystem::exists(dir / name_of(front))) ++front;
+        for (uint32_t ahead = front + 1; ahead < std::min(front + 4, kEntries); ++ahead)
+          if (CreateNewFile(dir / name_of(ahead), "USER-" + std::to_string(ahead)))
+            theirs.push_back(ahead);
+      }
+    });
+    RunResult result = RunProgram(ToolPath(Tool::kFsdunpack), {"a.fsd"}, dir.path());
+    done = true;
+    racer.join();
+    SCOPED_TRACE("run " + std::to_string(run) + ", " + std::to_string(theirs.size()) +
+                 " names made meanwhile");
+    EXPECT_EQ(result.status, 0) << result.err;
+    uint32_t kept = static_cast<uint32_t>(theirs.size());
+    std::string tail = ExtractSummary(kEntries - kept, kept) + "\r\nDone.\r\n";
+    ASSERT_GE(result.out.size(), tail.size());
+    EXPECT_EQ(result.out.substr(result.out.size() - tail.size()), tail);
+    std::map<std::string, std::string> expected = {{"a.fsd", old}};
+    for (uint32_t i = 0; i < kEntries; ++i)
+      expected[name_of(i)] = old.substr(slots[i].offset, 64);
+    for (uint32_t i : theirs) expected[name_of(i)] = "USER-" + std::to_string(i);
+    EXPECT_TRUE(SnapshotFiles(dir.path()) == expected);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Unpack, EndToEnd, testing::ValuesIn(AllCases()), CaseName);

@@ -2,8 +2,15 @@
 // and files held by another process.
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+
+#include "archive/hex.h"
 #include "e2e/harness.h"
+#include "platform/wide_win32.h"
 #include "support/archive_builder.h"
 
 namespace {
@@ -133,6 +140,182 @@ std::vector<Case> NameCases() {
   failing.written = {};
   cases.push_back(failing);
   return cases;
+}
+
+// A program of the test's that runs beside the tool until it is ended.
+class Background {
+ public:
+  // Starts `program` with `arguments` in `directory`; with `await_ready`,
+  // returns once the program has printed its first line, else its output
+  // goes nowhere.
+  Background(const std::string& program, const std::string& arguments,
+             const std::filesystem::path& directory, bool await_ready) {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE read_end = nullptr, write_end = nullptr;
+    if (await_ready) {
+      if (!CreatePipe(&read_end, &write_end, &inherit, 0)) throw std::runtime_error("pipe");
+      SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+    } else {
+      write_end = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              &inherit, OPEN_EXISTING, 0, nullptr);
+    }
+    std::wstring line = Widen("\"" + program + "\" " + arguments);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = write_end;
+    startup.hStdError = write_end;
+    bool started = CreateProcessW(Widen(program).c_str(), &line[0], nullptr, nullptr, TRUE, 0,
+                                  nullptr, directory.c_str(), &startup, &process_);
+    CloseHandle(write_end);
+    if (!started) throw std::runtime_error("cannot start " + program);
+    char byte = 0;
+    DWORD got = 0;
+    while (await_ready && byte != '\n' && ReadFile(read_end, &byte, 1, &got, nullptr) && got == 1) {
+    }
+    output_ = read_end;
+  }
+  ~Background() {
+    End();
+    if (output_ != nullptr) CloseHandle(output_);
+    CloseHandle(process_.hProcess);
+    CloseHandle(process_.hThread);
+  }
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+
+  // Ends it at once, as Task Manager or a closed console window would.
+  void End() {
+    TerminateProcess(process_.hProcess, 255);
+    WaitForSingleObject(process_.hProcess, INFINITE);
+  }
+
+ private:
+  PROCESS_INFORMATION process_ = {};
+  HANDLE output_ = nullptr;
+};
+
+std::string NativeDirectory(const ScratchDir& dir) { return dir.path().u8string(); }
+
+// An archive of `count` entries of `size` bytes, and what each entry's
+// file must hold.
+std::string ArchiveOf(uint32_t count, uint32_t size, std::map<std::string, std::string>* files) {
+  std::vector<Slot> slots;
+  uint32_t table_end = 8 + 8 * count;
+  for (uint32_t i = 0; i < count; ++i) slots.push_back({table_end + i * size, i});
+  std::string old = OldArchive(kHeaderWord, slots, table_end + count * size);
+  (*files)["a.fsd"] = old;
+  for (uint32_t i = 0; i < count; ++i)
+    (*files)["a_" + FormatHex(i, 2) + ".msg.z"] = old.substr(slots[i].offset, size);
+  return old;
+}
+
+// Antivirus, indexers and sync clients open each file the moment it
+// appears or changes, without sharing, and hold it for a moment. fsdunpack
+// finishes beside them exactly as alone: every file whole, nothing else
+// left in the folder.
+TEST(HeldForAMoment, UnpackBesideProgramsThatOpenNewFiles) {
+  constexpr uint32_t kEntries = 2000;
+  struct {
+    const char* mode;  // each file a change notification names; each new file
+  } holders[] = {{"notify"}, {"new"}};
+  for (const auto& holder : holders) {
+    SCOPED_TRACE(holder.mode);
+    ScratchDir dir;
+    std::map<std::string, std::string> expected;
+    WriteBytes(dir / "a.fsd", ArchiveOf(kEntries, 300, &expected));
+    RunResult result;
+    {
+      Background hold(FSDPACK_HOLDER_EXECUTABLE,
+                      std::string(holder.mode) + " \"" + NativeDirectory(dir) + "\" \"\" 100",
+                      dir.path(), true);
+      result = RunProgram(ToolPath(Tool::kFsdunpack), {"a.fsd"}, dir.path());
+    }
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    std::string tail = "2000 files written, 0 kept.\r\nDone.\r\n";
+    ASSERT_GE(result.out.size(), tail.size());
+    EXPECT_EQ(result.out.substr(result.out.size() - tail.size()), tail);
+    EXPECT_TRUE(SnapshotFiles(dir.path()) == expected) << "a file differs, or another is there";
+  }
+}
+
+// fsdpack beside a program that opens every replacement file in turn for
+// 20 ms: the new archive is the one it writes alone.
+TEST(HeldForAMoment, PackBesideAProgramThatHoldsReplacementFiles) {
+  constexpr uint32_t kEntries = 300;
+  std::map<std::string, std::string> files;
+  ArchiveOf(kEntries, 40, &files);
+  for (auto& [name, bytes] : files)
+    if (name != "a.fsd") bytes = "REPLACED " + name;
+  RunResult results[2];
+  std::string archives[2];
+  for (int held = 0; held < 2; ++held) {
+    ScratchDir dir;
+    for (const auto& [name, bytes] : files) WriteBytes(dir / name, bytes);
+    std::filesystem::create_directory(dir / "new");
+    if (held) {
+      Background hold(FSDPACK_HOLDER_EXECUTABLE,
+                      "cycle \"" + NativeDirectory(dir) + "\" .msg.z 20", dir.path(), true);
+      results[held] = RunProgram(ToolPath(), {"a.fsd"}, dir.path());
+    } else {
+      results[held] = RunProgram(ToolPath(), {"a.fsd"}, dir.path());
+    }
+    archives[held] = ReadBytes(dir / "new/a.fsd");
+  }
+  EXPECT_EQ(results[1].err, "");
+  EXPECT_EQ(results[1].status, 0);
+  EXPECT_EQ(results[1].out, results[0].out);
+  EXPECT_TRUE(archives[1] == archives[0]) << "the new archives differ";
+}
+
+// A hold that lasts is no moment: the run fails as it always did, once the
+// wait of about two seconds is over.
+TEST(HeldForAMoment, AHoldThatLastsStillFails) {
+  Case held = Small("replacement_held_for_good", "a.fsd");
+  held.files.push_back({"a_00.msg.z", "REPLACED"});
+  held.held = {"a_00.msg.z"};
+  held.out = Listing({{0x10, 0x10}});
+  held.err = Report("EFOpenError", CannotOpen("a_00.msg.z", SystemError::kHeld));
+  held.written = {{"new/a.fsd", Table(kHeaderWord, {{0x10, 1}})}};
+  ULONGLONG start = GetTickCount64();
+  CheckCase(held);
+  ULONGLONG took = GetTickCount64() - start;
+  EXPECT_GE(took, 1500u);
+  EXPECT_LT(took, 10000u);
+}
+
+// An extraction ended from outside (Ctrl-C, a closed window, Task Manager)
+// leaves the files it named, each whole, and no temporary file.
+TEST(Interrupted, EndedExtractionLeavesNoTemporaryFile) {
+  constexpr uint32_t kEntries = 20000;
+  ScratchDir dir;
+  std::map<std::string, std::string> entries;
+  WriteBytes(dir / "a.fsd", ArchiveOf(kEntries, 64, &entries));
+  {
+    Background unpack(ToolPath(Tool::kFsdunpack), "a.fsd", dir.path(), false);
+    // Ended once a few hundred files are named, in the middle of the run.
+    for (int waited = 0; waited < 60000; waited += 10) {
+      size_t named = 0;
+      for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        (void)entry;
+        ++named;
+      }
+      if (named > 300) break;
+      Sleep(10);
+    }
+    unpack.End();
+  }
+  std::map<std::string, std::string> left = SnapshotFiles(dir.path());
+  EXPECT_GT(left.size(), 300u);
+  EXPECT_LT(left.size(), size_t{kEntries}) << "the run was not ended in the middle";
+  for (const auto& [name, bytes] : left) {
+    auto entry = entries.find(name);
+    if (entry == entries.end())
+      ADD_FAILURE() << "left behind: " << name;
+    else
+      EXPECT_TRUE(bytes == entry->second) << name << " is not whole";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, EndToEnd, testing::ValuesIn(AllCases()), CaseName);

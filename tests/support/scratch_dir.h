@@ -31,6 +31,10 @@ std::string ReadBytes(const std::filesystem::path& path);
 // any depth count, and files a test made unreadable are read all the same.
 std::map<std::string, std::string> SnapshotFiles(const std::filesystem::path& root);
 
+// Creates `path` with `bytes` unless something has that name already, as
+// O_CREAT | O_EXCL or CREATE_NEW do: whether it did.
+bool CreateNewFile(const std::filesystem::path& path, const std::string& bytes);
+
 // Removes `root` and everything below it, at any depth, as far as it can.
 void RemoveTree(const std::filesystem::path& root);
 

@@ -1,4 +1,9 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
+
+#include <stdexcept>
 
 #include "support/scratch_dir.h"
 
@@ -28,4 +33,13 @@ void RemoveTree(const fs::path& root) {
       fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
   }
   fs::remove_all(root, ignored);
+}
+
+bool CreateNewFile(const fs::path& path, const std::string& bytes) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool whole = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  close(fd);
+  if (!whole) throw std::runtime_error("cannot write " + path.string());
+  return true;
 }

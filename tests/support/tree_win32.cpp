@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 
 #include "platform/wide_win32.h"
 #include "support/scratch_dir.h"
@@ -58,4 +59,17 @@ void RemoveTree(const fs::path& root) {
       DeleteFileW(whole.c_str());
   });
   RemoveDirectoryW(top.c_str());
+}
+
+bool CreateNewFile(const fs::path& path, const std::string& bytes) {
+  HANDLE file = CreateFileW(LongForm(path).c_str(), GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD put = 0;
+  bool whole = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) &&
+               put == bytes.size();
+  CloseHandle(file);
+  if (!whole) throw std::runtime_error("cannot write " + path.u8string());
+  return true;
 }
