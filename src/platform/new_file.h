@@ -33,11 +33,12 @@ class NewFile {
   std::string path_;
   std::string temporary_;  // the name it is written under; empty: unnamed
   intptr_t file_;
+  [[maybe_unused]] int way_ = 0;  // how it gets its name, where there are several ways
 };
 
-// Makes new files take the way through a temporary name, where the system
-// would make them unnamed: the way file systems without unnamed files take,
-// which tests exercise through this.
+// Makes new files take the way that file systems without unnamed files
+// (POSIX), or without hard links (Windows), take, which tests exercise
+// through this.
 void UseTemporaryNamesForNewFiles(bool always);
 
 #endif  // FSDPACK_PLATFORM_NEW_FILE_H_

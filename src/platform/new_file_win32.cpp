@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,19 @@
 // Antivirus, indexers and sync clients open a file the moment it is closed
 // or named, so nothing here is done by name once the file exists: it is
 // created under a temporary name with no sharing, so that no other program
-// can open it at all, marked for deletion at once, so that the system
-// removes it however the process ends, written, given its name by a hard
-// link made through the handle, and closed, which deletes the temporary
+// can open it at all, and to be deleted when closed, so that the system
+// removes it however the process ends; written; given its name by a hard
+// link made through the handle; and closed, which deletes the temporary
 // name alone. The name appears with the file complete, and a name made
 // meanwhile by someone else, even a link that leads nowhere, is never
 // replaced: the link refuses it.
+//
+// A file system without hard links (FAT, exFAT) is found out by the first
+// link it refuses. That file is copied to its name, created anew where
+// nothing has it yet and deleted again unless complete; every later one is
+// marked for deletion once created, a mark that can be taken back, and
+// takes its name itself, by a rename through the handle that refuses to
+// replace.
 
 namespace {
 
@@ -28,14 +36,21 @@ HANDLE AsHandle(intptr_t file) { return reinterpret_cast<HANDLE>(file); }
 
 const intptr_t kNoFile = reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE);
 
+// How a file gets its name.
+constexpr int kByLink = 0;
+constexpr int kByRename = 1;
+
 // New files may be made on several threads at once.
 std::atomic<unsigned> temporary_counter{0};
+// Set once a link is refused for want of hard links.
+std::atomic<bool> no_hard_links{false};
+// Tests take the way of a file system without hard links.
+std::atomic<bool> links_refused{false};
 
 // ntdll's calls, which every Windows has but no import library of the
 // toolchains is sure to: looked up once.
 using NtStatus = LONG;
 constexpr NtStatus kStatusObjectNameCollision = static_cast<NtStatus>(0xC0000035);
-constexpr NtStatus kStatusDeletePending = static_cast<NtStatus>(0xC0000056);
 constexpr ULONG kFileLinkInformation = 11;
 struct IoStatusBlock {
   union {
@@ -81,12 +96,27 @@ bool MarkForDeletion(HANDLE file, bool deleted) {
                                     sizeof disposition) != 0;
 }
 
+bool MeansNameTaken(DWORD error) {
+  return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+}
+
+bool MeansNoHardLinks(DWORD error) {
+  return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ||
+         error == ERROR_INVALID_PARAMETER;
+}
+
+// Calls `attempt` until no other program's hold is in its way, for a while.
+DWORD Waiting(const std::function<DWORD()>& attempt) {
+  return static_cast<DWORD>(
+      WaitOutHold([&] { return static_cast<int>(attempt()); }, IsMomentaryHold, SystemClock()));
+}
+
 // A hard link named `target` to the open file. ERROR_ALREADY_EXISTS when the
 // name is taken; ERROR_NOT_SUPPORTED and the like where the file system has
 // no hard links.
 DWORD LinkByHandle(HANDLE file, const std::wstring& target) {
   const Ntdll& nt = NtdllCalls();
-  if (nt.set_information_file == nullptr || nt.status_to_error == nullptr)
+  if (links_refused || nt.set_information_file == nullptr || nt.status_to_error == nullptr)
     return ERROR_NOT_SUPPORTED;
   // FILE_LINK_INFORMATION: ReplaceIfExists, RootDirectory, FileNameLength,
   // FileName.
@@ -106,20 +136,12 @@ DWORD LinkByHandle(HANDLE file, const std::wstring& target) {
   IoStatusBlock io = {};
   NtStatus status = nt.set_information_file(file, &io, link, static_cast<ULONG>(buffer.size()),
                                             kFileLinkInformation);
-  if (status == kStatusDeletePending) {
-    // A system that will not link a file marked for deletion: unmarked
-    // only for the moment of linking.
-    if (!MarkForDeletion(file, false)) return GetLastError();
-    status = nt.set_information_file(file, &io, link, static_cast<ULONG>(buffer.size()),
-                                     kFileLinkInformation);
-    if (!MarkForDeletion(file, true)) return GetLastError();
-  }
   if (status == kStatusObjectNameCollision) return ERROR_ALREADY_EXISTS;
   return status >= 0 ? 0 : nt.status_to_error(status);
 }
 
-// Where there are no hard links (FAT, exFAT): the file itself takes the
-// name, by a rename through the handle that refuses to replace.
+// The file itself takes the name `target`, by a rename through the handle
+// that refuses to replace; unmarked for deletion while it has the name.
 DWORD RenameByHandle(HANDLE file, const std::wstring& target) {
   if (!MarkForDeletion(file, false)) return GetLastError();
   size_t bytes = target.size() * sizeof(WCHAR);
@@ -137,22 +159,65 @@ DWORD RenameByHandle(HANDLE file, const std::wstring& target) {
   return error;
 }
 
-bool MeansNameTaken(DWORD error) {
-  return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+void WriteAll(HANDLE file, const char* data, size_t count) {
+  while (count > 0) {
+    DWORD chunk = count > (1u << 30) ? (1u << 30) : static_cast<DWORD>(count);
+    DWORD put = 0;
+    if (!WriteFile(file, data, chunk, &put, nullptr) || put == 0)
+      Raise(ErrorKind::EWriteError, kStreamWriteError);
+    data += put;
+    count -= put;
+  }
 }
 
-bool MeansNoHardLinks(DWORD error) {
-  return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ||
-         error == ERROR_INVALID_PARAMETER;
+// The temporary file's bytes copied to a file created as `path`, where
+// nothing has that name; it is deleted again unless the copy is complete.
+// ERROR_FILE_EXISTS when the name is taken; EWriteError when the copy fails.
+DWORD CopyToName(HANDLE temporary, const std::string& path) {
+  std::wstring name = WidePath(path);
+  HANDLE copy = INVALID_HANDLE_VALUE;
+  DWORD error = Waiting([&] {
+    copy = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    return copy == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+  });
+  if (error != 0) return error;
+  struct Closer {
+    HANDLE file;
+    ~Closer() { CloseHandle(file); }
+  } closer{copy};
+  if (!MarkForDeletion(copy, true)) return GetLastError();
+  std::vector<char> buffer(1 << 20);
+  for (uint64_t at = 0;;) {
+    OVERLAPPED position = {};
+    position.Offset = static_cast<DWORD>(at);
+    position.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD got = 0;
+    if (!ReadFile(temporary, buffer.data(), static_cast<DWORD>(buffer.size()), &got, &position)) {
+      if (GetLastError() != ERROR_HANDLE_EOF) Raise(ErrorKind::EWriteError, kStreamWriteError);
+      got = 0;
+    }
+    if (got == 0) break;
+    WriteAll(copy, buffer.data(), got);
+    at += got;
+  }
+  return MarkForDeletion(copy, false) ? 0 : GetLastError();
 }
 
 }  // namespace
 
-// Windows has no unnamed files: every new file takes a temporary name.
-void UseTemporaryNamesForNewFiles(bool) {}
+// The way of a file system without hard links, for tests.
+void UseTemporaryNamesForNewFiles(bool always) {
+  links_refused = always;
+  no_hard_links = false;
+}
 
 NewFile::NewFile(const std::string& path) : path_(path), file_(kNoFile) {
   std::string directory = path.substr(0, DirectoryPartLength(path));
+  way_ = no_hard_links ? kByRename : kByLink;
+  // Deleted on close from the start where a link will name it; a mark that
+  // can be taken back, set a moment later, where the file takes the name.
+  DWORD deleted = way_ == kByLink ? FILE_FLAG_DELETE_ON_CLOSE : 0;
   // The name starts with a dot and ends in ".tmp": never one that fsdpack
   // reads.
   for (;;) {
@@ -160,25 +225,26 @@ NewFile::NewFile(const std::string& path) : path_(path), file_(kNoFile) {
                  std::to_string(temporary_counter++) + ".tmp";
     std::wstring name = WidePath(temporary_);
     HANDLE handle = INVALID_HANDLE_VALUE;
-    int error = WaitOutHold(
-        [&] {
-          handle = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-          return handle == INVALID_HANDLE_VALUE ? static_cast<int>(GetLastError()) : 0;
-        },
-        IsMomentaryHold, SystemClock());
+    DWORD error = Waiting([&] {
+      handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL | deleted, nullptr);
+      return handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    });
     if (error == 0) {
       file_ = reinterpret_cast<intptr_t>(handle);
-      if (!MarkForDeletion(handle, true)) {
-        error = static_cast<int>(GetLastError());
-        Discard();
-        RaiseFileError(ErrorKind::EFCreateError, path, error);
+      if (way_ == kByRename && !MarkForDeletion(handle, true)) {
+        error = GetLastError();
+        CloseHandle(handle);
+        DeleteFileW(name.c_str());
+        file_ = kNoFile;
+        temporary_.clear();
+        RaiseFileError(ErrorKind::EFCreateError, path, static_cast<int>(error));
       }
       return;
     }
-    if (!MeansNameTaken(static_cast<DWORD>(error))) {
+    if (!MeansNameTaken(error)) {
       temporary_.clear();
-      RaiseFileError(ErrorKind::EFCreateError, path, error);
+      RaiseFileError(ErrorKind::EFCreateError, path, static_cast<int>(error));
     }
   }
 }
@@ -193,27 +259,22 @@ void NewFile::Discard() {
 }
 
 void NewFile::Write(const void* data, size_t count) {
-  const char* in = static_cast<const char*>(data);
-  while (count > 0) {
-    DWORD chunk = count > (1u << 30) ? (1u << 30) : static_cast<DWORD>(count);
-    DWORD put = 0;
-    if (!WriteFile(AsHandle(file_), in, chunk, &put, nullptr) || put == 0)
-      Raise(ErrorKind::EWriteError, kStreamWriteError);
-    in += put;
-    count -= put;
-  }
+  WriteAll(AsHandle(file_), static_cast<const char*>(data), count);
 }
 
 bool NewFile::Commit() {
   HANDLE file = AsHandle(file_);
   std::wstring target = NativeName(path_);
-  DWORD error = static_cast<DWORD>(WaitOutHold(
-      [&] { return static_cast<int>(LinkByHandle(file, target)); }, IsMomentaryHold,
-      SystemClock()));
-  if (MeansNoHardLinks(error))
-    error = static_cast<DWORD>(WaitOutHold(
-        [&] { return static_cast<int>(RenameByHandle(file, target)); }, IsMomentaryHold,
-        SystemClock()));
+  DWORD error = 0;
+  if (way_ == kByLink) {
+    error = Waiting([&] { return LinkByHandle(file, target); });
+    if (MeansNoHardLinks(error)) {
+      no_hard_links = true;
+      error = CopyToName(file, path_);
+    }
+  } else {
+    error = Waiting([&] { return RenameByHandle(file, target); });
+  }
   // Closing now deletes the temporary name, or nothing where the file took
   // the name itself. The data is written once the name is there: a close
   // that fails loses nothing of it.

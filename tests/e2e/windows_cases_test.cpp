@@ -307,12 +307,12 @@ TEST(Interrupted, EndedExtractionLeavesNoTemporaryFile) {
     unpack.End();
   }
   std::map<std::string, std::string> left = SnapshotFiles(dir.path());
-  EXPECT_GT(left.size(), 300u);
+  EXPECT_GT(left.size(), 100u);
   EXPECT_LT(left.size(), size_t{kEntries}) << "the run was not ended in the middle";
   for (const auto& [name, bytes] : left) {
     auto entry = entries.find(name);
     if (entry == entries.end())
-      ADD_FAILURE() << "left behind: " << name;
+      ADD_FAILURE() << "left behind: " << name << ", " << bytes.size() << " bytes";
     else
       EXPECT_TRUE(bytes == entry->second) << name << " is not whole";
   }

@@ -1,7 +1,10 @@
 // NewFile on real directories, both ways a file gets its name: unnamed and
-// linked into place, or through a temporary name.
+// linked into place, or through a temporary name (on Windows: linked
+// through its handle, or copied and renamed where there are no hard links).
 
 #include <gtest/gtest.h>
+
+#include <string.h>
 
 #include <iostream>
 
@@ -30,16 +33,19 @@ class NewFileTest : public testing::TestWithParam<bool> {
   ScratchDir dir_;
 };
 
+// The first file of a run may find out how files get their names here, so
+// two are made.
 TEST_P(NewFileTest, AppearsCompleteUnderItsName) {
-  {
-    NewFile file(Path("out"));
+  for (const char* name : {"out", "out2"}) {
+    NewFile file(Path(name));
     file.Write("hello ", 6);
-    file.Write("world", 5);
-    EXPECT_FALSE(fs::exists(dir_ / "out")) << "named before Commit";
+    file.Write(name, strlen(name));
+    EXPECT_FALSE(fs::exists(dir_ / name)) << "named before Commit";
     EXPECT_TRUE(file.Commit());
   }
-  EXPECT_EQ(ReadBytes(dir_ / "out"), "hello world");
-  EXPECT_EQ(Names(dir_.path()), std::vector<std::string>{"out"});
+  EXPECT_EQ(ReadBytes(dir_ / "out"), "hello out");
+  EXPECT_EQ(ReadBytes(dir_ / "out2"), "hello out2");
+  EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{"out", "out2"}));
 }
 
 TEST_P(NewFileTest, NeverReplacesWhatHasTheName) {
