@@ -1,0 +1,166 @@
+#!/usr/bin/env python3
+"""fsdpack.exe and fsdunpack.exe under Wine, in what only the host can stage:
+standard input closed at the start, a link that leads nowhere, another program
+that makes names at native speed just ahead of the extraction, and a Unix
+signal in the middle of a run.
+
+    host_cases.py FSDPACK_EXE FSDUNPACK_EXE
+"""
+
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+PACK = UNPACK = None
+HEADER_WORD = 0x7E57
+
+
+def archive(count, size):
+    """An archive of `count` entries of `size` bytes each, and each entry's bytes."""
+    table_end = 8 + 8 * count
+    slots = b"".join(struct.pack("<II", table_end + i * size, i) for i in range(count))
+    entries = [bytes((i * 7 + j) % 251 for j in range(size)) for i in range(count)]
+    return struct.pack("<II", count, HEADER_WORD) + slots + b"".join(entries), entries
+
+
+def name_of(index):
+    return "a_%02X.msg.z" % index
+
+
+def wine(tool, arguments, directory, **options):
+    return subprocess.Popen(["wine", tool] + arguments, cwd=directory,
+                            stdout=options.pop("stdout", subprocess.PIPE),
+                            stderr=subprocess.PIPE, **options)
+
+
+class WineHostCases(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="fsdpack-wine-")
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+
+    def names(self):
+        return sorted(os.listdir(self.dir))
+
+    def test_usage_with_standard_input_closed(self):
+        # The usage line waits for Enter; input closed before the start is
+        # its end, as input at its end is: the same bytes, status 0.
+        for tool in (PACK, UNPACK):
+            with self.subTest(tool=os.path.basename(tool)):
+                ended = wine(tool, [], self.dir, stdin=subprocess.DEVNULL)
+                out, err = ended.communicate(timeout=60)
+                self.assertEqual(ended.returncode, 0, err)
+                closed = wine(tool, [], self.dir, preexec_fn=lambda: os.close(0))
+                closed_out, closed_err = closed.communicate(timeout=60)
+                self.assertEqual((closed.returncode, closed_out, closed_err), (0, out, b""))
+        self.assertEqual(self.names(), [])
+
+    def test_link_that_leads_nowhere_is_kept(self):
+        data, entries = archive(3, 16)
+        self.write("a.fsd", data)
+        os.symlink("nowhere", self.path(name_of(0)))
+        run = wine(UNPACK, ["a.fsd"], self.dir)
+        out, err = run.communicate(timeout=60)
+        self.assertEqual((run.returncode, err), (0, b""))
+        self.assertTrue(out.endswith(b"2 files written, 1 kept.\r\nDone.\r\n"), out)
+        self.assertEqual(os.readlink(self.path(name_of(0))), "nowhere")
+        for i in (1, 2):
+            with open(self.path(name_of(i)), "rb") as f:
+                self.assertEqual(f.read(), entries[i])
+        self.assertEqual(self.names(), sorted(["a.fsd"] + [name_of(i) for i in range(3)]))
+
+    def test_names_made_just_ahead_are_kept(self):
+        # Another program makes names a few entries ahead of the first one
+        # not there yet, between the listing and the naming: each it made
+        # stays as it made it and counts as kept.
+        count = 4000
+        data, entries = archive(count, 64)
+        for run_number in range(2):
+            with self.subTest(run=run_number):
+                for name in os.listdir(self.dir):
+                    os.remove(self.path(name))
+                self.write("a.fsd", data)
+                theirs = []
+                done = threading.Event()
+
+                def race():
+                    front = 0
+                    while not done.is_set() and front < count:
+                        while front < count and os.path.lexists(self.path(name_of(front))):
+                            front += 1
+                        for ahead in range(front + 1, min(front + 4, count)):
+                            try:
+                                fd = os.open(self.path(name_of(ahead)),
+                                             os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644)
+                            except FileExistsError:
+                                continue
+                            os.write(fd, b"USER-%d" % ahead)
+                            os.close(fd)
+                            theirs.append(ahead)
+
+                racer = threading.Thread(target=race)
+                run = wine(UNPACK, ["a.fsd"], self.dir)
+                racer.start()
+                out, err = run.communicate(timeout=300)
+                done.set()
+                racer.join()
+                self.assertEqual((run.returncode, err), (0, b""))
+                kept = len(theirs)
+                summary = b"%d files written, %d kept.\r\nDone.\r\n" % (count - kept, kept)
+                self.assertTrue(out.endswith(summary), out[-80:])
+                mine = set(theirs)
+                for i in range(count):
+                    with open(self.path(name_of(i)), "rb") as f:
+                        expected = b"USER-%d" % i if i in mine else entries[i]
+                        self.assertEqual(f.read(), expected, name_of(i))
+                self.assertEqual(len(self.names()), count + 1)
+
+    def test_signal_in_the_middle_leaves_no_temporary_file(self):
+        count = 20000
+        data, entries = archive(count, 64)
+        for sig in (signal.SIGTERM, signal.SIGKILL):
+            with self.subTest(signal=sig.name):
+                for name in os.listdir(self.dir):
+                    os.remove(self.path(name))
+                self.write("a.fsd", data)
+                run = wine(UNPACK, ["a.fsd"], self.dir, stdout=subprocess.DEVNULL)
+                deadline = time.time() + 60
+                while len(os.listdir(self.dir)) < 300 and time.time() < deadline:
+                    time.sleep(0.01)
+                run.send_signal(sig)
+                run.communicate(timeout=60)
+                # The system closes what the process held as it goes.
+                time.sleep(0.5)
+                named = [name for name in self.names() if name != "a.fsd"]
+                self.assertGreater(len(named), 100)
+                self.assertLess(len(named), count, "the run was not ended in the middle")
+                for name in named:
+                    self.assertTrue(name.startswith("a_") and name.endswith(".msg.z"),
+                                    "left behind: " + name)
+                    with open(self.path(name), "rb") as f:
+                        self.assertEqual(f.read(), entries[int(name[2:-6], 16)], name)
+
+
+if __name__ == "__main__":
+    PACK, UNPACK = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    os.environ["WINEDEBUG"] = "-all"
+    result = unittest.main(argv=sys.argv[:1], exit=False, verbosity=2).result
+    # A test fails once however many of its subtests fail.
+    failed = len({test.id() for test, _ in result.failures + result.errors})
+    print("%d passed, %d failed" % (result.testsRun - failed, failed))
+    sys.exit(1 if failed or result.testsRun == 0 else 0)
