@@ -37,11 +37,13 @@ void ConsoleStart() {
   output.reserve(kOutputBufferSize);
 }
 
-bool ConsoleWritesIntoAFile() { return output_file.known || error_file.known; }
+bool ConsoleWritesIntoAFile() {
+  return (output_file.known && !output_cut) || (error_file.known && !error_cut);
+}
 
 bool DisconnectConsoleFrom(const FileIdentity& file) {
-  bool into_output = SameFile(output_file, file);
-  bool into_error = SameFile(error_file, file);
+  bool into_output = !output_cut && SameFile(output_file, file);
+  bool into_error = !error_cut && SameFile(error_file, file);
   if (into_output) {
     output_cut = true;
     output.clear();

@@ -22,7 +22,7 @@ void ConsoleFlush();
 bool ConsoleReadLine();
 
 // Whether standard output or standard error writes into a regular file,
-// which may be one the run reads or writes.
+// which may be one the run reads or writes, and is not cut off from it.
 bool ConsoleWritesIntoAFile();
 
 // Cuts standard output and standard error off from `file` where they write

@@ -57,8 +57,8 @@ int NativeOpen(const std::string& path, FileMode mode, intptr_t* file,
   // Share mode 0: while held, every other open of the file fails with a
   // sharing violation, whatever name or link reaches it. OPEN_ALWAYS rather
   // than CREATE_ALWAYS: the caller empties a created file once it knows
-  // what that destroys.
-  // A hold of a moment is waited out; one that lasts fails as it is.
+  // what that destroys. Another program's hold of a moment is waited out;
+  // one that lasts fails as it always did.
   bool reading = mode != FileMode::kOpenOrCreate;
   std::wstring name = WidePath(path);
   HANDLE handle = INVALID_HANDLE_VALUE;
