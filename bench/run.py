@@ -5,8 +5,8 @@ files.
 
 Generates archives in a scratch directory (tmpfs by default), runs each tool
 and its reference interleaved, and prints medians, ratios and the tool's peak
-memory. Every result is checked byte for byte against the build without fast
-paths (FSDPACK_FAST_PATHS=OFF).
+memory. Every result is checked byte for byte against the tools run with the
+plain strategy (build/tests/fsdpack_plain and fsdunpack_plain).
 """
 
 import argparse
@@ -215,11 +215,11 @@ def unpack_scenario(args, work, name, sizes):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--fsdpack", default="build/fsdpack")
-    parser.add_argument("--plain", default="build-plain/fsdpack",
-                        help="fsdpack built without fast paths, for the byte check ('' skips)")
+    parser.add_argument("--plain", default="build/tests/fsdpack_plain",
+                        help="fsdpack with the plain strategy, for the byte check ('' skips)")
     parser.add_argument("--fsdunpack", default="build/fsdunpack")
-    parser.add_argument("--plain-unpack", default="build-plain/fsdunpack",
-                        help="fsdunpack built without fast paths, for the byte check ('' skips)")
+    parser.add_argument("--plain-unpack", default="build/tests/fsdunpack_plain",
+                        help="fsdunpack with the plain strategy, for the byte check ('' skips)")
     parser.add_argument("--dir", default="/dev/shm", help="where the archives are made")
     parser.add_argument("--repeat", type=int, default=5)
     parser.add_argument("--sync", action="store_true", help="sync before every timed run")

@@ -5,14 +5,25 @@
 #include <vector>
 
 #include "app/failure_report.h"
+#include "archive/ordered_work.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 
 // Every failure of a run travels here as an exception and ends the process
 // through the one failure report, with exit status 1.
-int RunConsoleTool(int argc, char** argv, const std::string& banner,
-                   const std::string& usage, void (*pass)(const std::string& Path)) {
+Strategy FastStrategy() {
+  Strategy fast;
+  fast.worker_threads = WorkerThreads();
+  fast.listed_lookup = true;
+  fast.merged_copies = true;
+  fast.kernel_copies = true;
+  return fast;
+}
+
+int RunConsoleTool(int argc, char** argv, const std::string& banner, const std::string& usage,
+                   void (*pass)(const std::string& Path, const Strategy& strategy),
+                   const Strategy& strategy) {
   try {
     ConsoleStart();
     ConsoleWriteLine(banner);
@@ -22,7 +33,7 @@ int RunConsoleTool(int argc, char** argv, const std::string& banner,
       ConsoleFlush();
       ConsoleReadLine();
     } else {
-      pass(arguments[0]);
+      pass(arguments[0], strategy);
       ConsoleWriteLine("Done.");
     }
     ConsoleFlush();

@@ -7,5 +7,5 @@
 // of the entries they stand for.
 int main(int argc, char** argv) {
   return RunConsoleTool(argc, argv, Unscramble(kBannerKey, StoredBanner()),
-                        "Give me a archive!", RebuildArchive);
+                        "Give me a archive!", RebuildArchive, FastStrategy());
 }

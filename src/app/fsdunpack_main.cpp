@@ -5,5 +5,6 @@
 // fsdunpack: takes every entry of an archive out under the name fsdpack
 // reads it back from.
 int main(int argc, char** argv) {
-  return RunConsoleTool(argc, argv, kUnpackBanner, kUnpackUsage, ExtractArchive);
+  return RunConsoleTool(argc, argv, kUnpackBanner, kUnpackUsage, ExtractArchive,
+                        FastStrategy());
 }

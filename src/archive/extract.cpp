@@ -22,8 +22,7 @@ namespace {
 // the one a plain loop would have. Files made ahead do take space, though:
 // where one fails (a full disk, a file size limit), those made after it are
 // dropped and the rest of the run makes one file at a time, so that the disk
-// holds what a plain loop fits. The reference build keeps the plain loop.
-constexpr bool kFastPaths = FSDPACK_FAST_PATHS;
+// holds what a plain loop fits.
 // Files made ahead of the next one to name: each holds a handle till then.
 constexpr size_t kWindow = 64;
 // An entry's data moves in pieces of at most this size.
@@ -49,7 +48,7 @@ std::string ExtractSummary(uint32_t written, uint32_t kept) {
          std::to_string(kept) + " kept.";
 }
 
-void ExtractArchive(const std::string& Path) {
+void ExtractArchive(const std::string& Path, const Strategy& strategy) {
   // Standard output or error led into the archive or into a name that is
   // to be written (the shell made it, so it would be kept) is refused
   // before anything goes there; by name first, as the open may fail.
@@ -60,7 +59,7 @@ void ExtractArchive(const std::string& Path) {
   uint32_t entry_count = ReadWord(archive);
   ReadWord(archive);  // HeaderWord
   TMas items = ReadTable(archive, entry_count, nullptr, nullptr);
-  ReplacementLookup names = PrepareReplacementLookup(Path);
+  ReplacementLookup names = PrepareReplacementLookup(Path, strategy.listed_lookup);
   std::string written_into = DisconnectConsoleFromReplacements(names, entry_count);
   if (!written_into.empty())
     RaiseFileError(ErrorKind::EFCreateError, written_into, BusyFileError());
@@ -69,7 +68,7 @@ void ExtractArchive(const std::string& Path) {
   std::vector<size_t> with_data;  // positions in items
   for (size_t i = 0; i < items.size(); ++i)
     if (items[i].Offset != 0) with_data.push_back(i);
-  unsigned threads = kFastPaths ? WorkerThreads() : 1;
+  unsigned threads = std::max(1u, strategy.worker_threads);
   std::vector<std::vector<char>> buffers(threads);
   // The file made for the entry in each place of the window; none: kept.
   std::vector<std::unique_ptr<NewFile>> made(kWindow);

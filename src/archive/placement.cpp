@@ -9,12 +9,11 @@
 #include "archive/layout.h"
 #include "archive/ordered_work.h"
 #include "archive/replacement.h"
+#include "archive/strategy.h"
 #include "platform/failure.h"
 #include "platform/file_stream.h"
 
 namespace {
-
-constexpr bool kFastPaths = FSDPACK_FAST_PATHS;
 
 // Gives every entry with data its block in the new archive, in old-offset
 // order, and records where the block starts: the plain way, one entry at a
@@ -41,14 +40,14 @@ void PlaceBlocksOneByOne(const ReplacementLookup& replacements, TMas& items,
 // reached, with every block before it in place.
 class BlockPlacer {
  public:
-  BlockPlacer(const ReplacementLookup& lookup, TMas& items, FileStream& old,
+  BlockPlacer(const ReplacementLookup& lookup, unsigned threads, TMas& items, FileStream& old,
               FileStream& created)
       : lookup_(lookup),
         items_(items),
         old_(old),
         created_(created),
         found_(kWindow),
-        reader_(Candidates(), ConcurrentBriefReads() ? WorkerThreads() : 1, kWindow, [this](size_t k, unsigned) {
+        reader_(Candidates(), ConcurrentBriefReads() ? threads : 1, kWindow, [this](size_t k, unsigned) {
           ReadReplacementAhead(lookup_, items_[candidates_[k]].Index, &found_[k % kWindow]);
         }) {}
 
@@ -193,10 +192,10 @@ uint64_t BlockStart(uint64_t position) {
   return start;
 }
 
-void PlaceBlocks(const ReplacementLookup& lookup, TMas& items, FileStream& old,
-                 FileStream& created) {
-  if (kFastPaths)
-    BlockPlacer(lookup, items, old, created).PlaceAll();
+void PlaceBlocks(const ReplacementLookup& lookup, const Strategy& strategy, TMas& items,
+                 FileStream& old, FileStream& created) {
+  if (strategy.merged_copies)
+    BlockPlacer(lookup, strategy.worker_threads, items, old, created).PlaceAll();
   else
     PlaceBlocksOneByOne(lookup, items, old, created);
 }

@@ -7,14 +7,15 @@
 
 class FileStream;
 struct ReplacementLookup;
+struct Strategy;
 
 // Gives every entry of `items` (in offset order) that has data its block in
 // the new archive, from its replacement file where there is one, else from
 // the old archive, each at the next multiple of 16, and sets its Offset to
 // where the block starts. Fails at the first entry that cannot be placed,
 // with every block before it written.
-void PlaceBlocks(const ReplacementLookup& lookup, TMas& items, FileStream& old,
-                 FileStream& created);
+void PlaceBlocks(const ReplacementLookup& lookup, const Strategy& strategy, TMas& items,
+                 FileStream& old, FileStream& created);
 
 // Where the block following `position` starts: the next multiple of 16. The
 // table holds 32-bit offsets, so a start at 4 GiB or beyond fails with

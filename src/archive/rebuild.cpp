@@ -61,7 +61,7 @@ std::string NewArchivePath(const std::string& Path) {
   return std::string("new") + kPathSeparator + Path;
 }
 
-void RebuildArchive(const std::string& Path) {
+void RebuildArchive(const std::string& Path, const Strategy& strategy) {
   if (!FileExists(Path)) return;
   // Standard output or error led into the archive would have the listing
   // written into it, and one led into the new archive would write over the
@@ -74,19 +74,20 @@ void RebuildArchive(const std::string& Path) {
   RefuseConsoleInto(old.Identity(), new_path);
   // One listing tells which replacement files there are, for the tests
   // before the new archive is created and emptied and for the placement.
-  ReplacementLookup lookup = PrepareReplacementLookup(Path);
+  ReplacementLookup lookup = PrepareReplacementLookup(Path, strategy.listed_lookup);
   uint32_t backed = EntriesBacked(old);
   if (!DisconnectConsoleFromReplacements(lookup, backed).empty())
     RaiseFileError(ErrorKind::EFCreateError, new_path, BusyFileError());
   FileStream created(new_path, FileMode::kOpenOrCreate);
   RefuseConsoleInto(created.Identity(), new_path);
+  created.UseKernelCopies(strategy.kernel_copies);
   uint32_t entry_count = StartNewArchive(new_path, lookup, backed, old, created);
   created.CopyFrom(old, 4);  // HeaderWord
 
   std::vector<unsigned char> slots;
   TMas items = ReadTable(old, entry_count, &slots, &created);
   ListTable(items, old.Size());
-  PlaceBlocks(lookup, items, old, created);
+  PlaceBlocks(lookup, strategy, items, old, created);
   old.Close();
   SortByIndex(items);
   PatchOffsets(items, &slots, created);

@@ -72,9 +72,10 @@ std::string ReplacementName(const std::string& Path, uint32_t Index) {
   return ReplaceAll(Path, kPattern, ReplacementFor(Index));
 }
 
-ReplacementLookup PrepareReplacementLookup(const std::string& Path) {
+ReplacementLookup PrepareReplacementLookup(const std::string& Path, bool listed) {
   ReplacementLookup lookup;
   lookup.path = Path;
+  if (!listed) return lookup;
   size_t directory_length = DirectoryPartLength(Path);
   std::string directory = Path.substr(0, directory_length);
   std::string leaf = Path.substr(directory_length);

@@ -36,7 +36,8 @@ struct ReplacementLookup {
   std::unordered_set<uint32_t> linked_indexes;  // of those, names that may be links
 };
 
-ReplacementLookup PrepareReplacementLookup(const std::string& Path);
+// With `listed` false every name is tested on its own.
+ReplacementLookup PrepareReplacementLookup(const std::string& Path, bool listed);
 
 // The name of entry Index's replacement file, or "" when it has none.
 std::string FindReplacement(const ReplacementLookup& lookup, uint32_t Index);

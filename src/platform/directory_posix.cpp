@@ -10,11 +10,6 @@ size_t DirectoryPartLength(const std::string& path) {
 
 bool ListDirectory(const std::string& directory_part,
                    const std::function<void(const std::string& name, bool may_be_link)>& visit) {
-#if !FSDPACK_FAST_PATHS
-  // The reference build tests every replacement name on its own.
-  (void)directory_part, (void)visit;
-  return false;
-#else
   DIR* directory = opendir(directory_part.empty() ? "." : directory_part.c_str());
   if (directory == nullptr) return false;
   errno = 0;
@@ -23,5 +18,4 @@ bool ListDirectory(const std::string& directory_part,
   bool complete = errno == 0;
   closedir(directory);
   return complete;
-#endif
 }

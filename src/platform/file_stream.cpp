@@ -267,7 +267,7 @@ uint64_t FileStream::Transfer(FileStream& source, uint64_t count) {
       moved += n;
       continue;
     }
-    if (left >= kKernelCopyMinimum && kernel_copy_usable &&
+    if (left >= kKernelCopyMinimum && kernel_copies_ && kernel_copy_usable &&
         (source.position_ - position_) % kPageSize == 0) {
       Flush();
       int64_t n = NativeCopy(source.file_, source.position_, file_, position_,

@@ -121,6 +121,11 @@ class FileStream {
   // the segments copied whole stay and the copy fails with EReadError.
   void CopyScattered(FileStream& source, const CopySegment* segments, size_t count);
 
+  // Whether copies into this stream may go inside the kernel, where the
+  // system can copy between files: the same bytes, fewer of them through
+  // this process. Off by default.
+  void UseKernelCopies(bool use) { kernel_copies_ = use; }
+
   // Writes what is buffered and closes; EWriteError when that fails.
   void Close();
 
@@ -164,6 +169,7 @@ class FileStream {
   uint64_t buffer_start_ = 0;  // file position of buffer_[0]
   size_t buffer_used_ = 0;
   bool pending_ = false;
+  bool kernel_copies_ = false;
 };
 
 #endif  // FSDPACK_PLATFORM_FILE_STREAM_H_

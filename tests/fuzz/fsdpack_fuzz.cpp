@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "app/console_flow.h"
 #include "archive/extract.h"
 #include "archive/rebuild.h"
 #include "platform/failure.h"
@@ -296,7 +297,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Spill(ReplacementPath(std::string(kTripDir) + "/", index), bytes);
   }
 
-  bool rebuilt = Completes([] { RebuildArchive(kArchive); });
+  bool rebuilt = Completes([] { RebuildArchive(kArchive, FastStrategy()); });
   if (Slurp(kArchive) != old) Fault("old archive changed");
   for (const auto& [index, bytes] : replacements)
     if (bytes != kFifo && Slurp(ReplacementPath("", index)) != bytes)
@@ -310,7 +311,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // A table that is all there decides every entry's file; a short one fails
   // both tools before any.
-  bool extracted = Completes([] { ExtractArchive(kTripArchive); });
+  bool extracted = Completes([] { ExtractArchive(kTripArchive, FastStrategy()); });
   if (Slurp(kTripArchive) != old) Fault("archive changed by extraction");
   for (const auto& [index, bytes] : replacements)
     if (Slurp(ReplacementPath(std::string(kTripDir) + "/", index)) != bytes)
@@ -323,7 +324,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The round trip: what fsdunpack took out, fsdpack puts back.
   if (rebuilt && extracted) {
-    if (!Completes([] { RebuildArchive(kTripArchive); }))
+    if (!Completes([] { RebuildArchive(kTripArchive, FastStrategy()); }))
       Fault("rebuilding failed after extraction");
     if (Slurp(kTripNewArchive) != Slurp(kNewArchive)) Fault("round trip changed the archive");
   }

@@ -82,17 +82,20 @@ TEST(ReplacementLookup, AnswersAsTestingEveryNameWould) {
   const std::string paths[] = {base + "pack/data.fsd",    base + "x.fsd/y.fsd",
                                base + "DATA.FSD",         base + "missing/data.fsd",
                                base + "two.fsd.fsd",      base + "tail.fsd.bak"};
-  for (const std::string& path : paths) {
-    ReplacementLookup lookup = PrepareReplacementLookup(path);
-    for (uint32_t index = 0; index < 0x110; ++index) {
-      std::string name = ReplacementName(path, index);
-      EXPECT_EQ(FindReplacement(lookup, index), FileExists(name) ? name : "")
-          << path << " " << index;
+  for (bool listed : {true, false}) {
+    for (const std::string& path : paths) {
+      ReplacementLookup lookup = PrepareReplacementLookup(path, listed);
+      for (uint32_t index = 0; index < 0x110; ++index) {
+        std::string name = ReplacementName(path, index);
+        EXPECT_EQ(FindReplacement(lookup, index), FileExists(name) ? name : "")
+            << path << " " << index << (listed ? " listed" : " name by name");
+      }
     }
   }
-  EXPECT_TRUE(PrepareReplacementLookup(paths[0]).listed);
-  EXPECT_TRUE(PrepareReplacementLookup(paths[5]).listed);
-  EXPECT_FALSE(PrepareReplacementLookup(paths[1]).listed);
+  EXPECT_TRUE(PrepareReplacementLookup(paths[0], true).listed);
+  EXPECT_TRUE(PrepareReplacementLookup(paths[5], true).listed);
+  EXPECT_FALSE(PrepareReplacementLookup(paths[1], true).listed);
+  EXPECT_FALSE(PrepareReplacementLookup(paths[0], false).listed);
 }
 
 }  // namespace

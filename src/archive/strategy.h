@@ -1,0 +1,26 @@
+#ifndef FSDPACK_ARCHIVE_STRATEGY_H_
+#define FSDPACK_ARCHIVE_STRATEGY_H_
+
+// How a pass goes about its work. Every strategy gives the same bytes, the
+// same failure at the same entry and the same files kept; they differ in how
+// many system calls that takes. The tools run the fast one; the tests run
+// every pass both ways and compare.
+struct Strategy {
+  // Threads that read replacement files, or make fsdunpack's files, ahead of
+  // the pass; 1: the pass does it all itself, one entry after another.
+  unsigned worker_threads = 1;
+  // Replacement files found from one listing of their directory, rather
+  // than by a test of each entry's name.
+  bool listed_lookup = false;
+  // Blocks that stay back to back travel as one copy, and short ones are
+  // read many at a time, rather than each entry copied by itself.
+  bool merged_copies = false;
+  // Long copies inside the kernel, where the system has such a copy.
+  bool kernel_copies = false;
+};
+
+// One entry after another, each replacement name tested and each block
+// copied by itself: the plain way, the reference for every other.
+inline Strategy PlainStrategy() { return Strategy(); }
+
+#endif  // FSDPACK_ARCHIVE_STRATEGY_H_

@@ -1,0 +1,10 @@
+#include "app/banner.h"
+#include "app/console_flow.h"
+#include "archive/extract.h"
+
+// fsdunpack with the plain strategy: the reference the tests and the
+// benchmark hold the shipped tool against.
+int main(int argc, char** argv) {
+  return RunConsoleTool(argc, argv, kUnpackBanner, kUnpackUsage, ExtractArchive,
+                        PlainStrategy());
+}
