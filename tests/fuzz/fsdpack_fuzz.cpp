@@ -5,7 +5,8 @@
 // holds exactly its entry's bytes, a name already there is kept, a failed
 // extraction leaves the files before the failing entry and nothing else;
 // extracting and then rebuilding gives the archive the rebuild gave alone;
-// the inputs are never changed.
+// the inputs are never changed; and every pass gives the same with the fast
+// strategy as with the plain one.
 //
 // An input is the old archive's bytes, then any number of replacement files,
 // each introduced by the marker "\n#R" and one byte: the index of the entry
@@ -235,21 +236,29 @@ void CheckFailure(const Failure& failure) {
     Fault("unexpected failure " + kind + ": " + failure.message);
 }
 
-// Runs a pass: true when it completed, false when it failed as the tools do.
+// Runs a pass: "" when it completes, else the kind and message of the
+// failure, which must be one the tools know.
 template <typename Pass>
-bool Completes(Pass pass) {
+std::string OutcomeOf(Pass pass) {
   try {
     pass();
-    return true;
+    return "";
   } catch (const Failure& failure) {
     CheckFailure(failure);
+    return std::string(KindName(failure.kind)) + ": " + failure.message;
   } catch (const std::bad_alloc&) {
+    return "out of memory";
   }
-  return false;
 }
 
 void EmptyDirectory(const std::string& directory) {
   for (const std::string& name : NamesIn(directory)) unlink((directory + "/" + name).c_str());
+}
+
+std::map<std::string, std::string> FilesIn(const std::string& directory) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : NamesIn(directory)) files[name] = Slurp(directory + "/" + name);
+  return files;
 }
 
 }  // namespace
@@ -285,19 +294,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& replacement : replacements) left_behind.push_back(replacement.first);
   unlink(kNewArchive);
   unlink(kTripNewArchive);
-  EmptyDirectory(kTripDir);
   Spill(kArchive, old);
-  Spill(kTripArchive, old);
   for (const auto& [index, bytes] : replacements) {
     if (bytes == kFifo) {
       if (mkfifo(ReplacementPath("", index).c_str(), 0644) != 0) Fault("no FIFO");
     } else {
       Spill(ReplacementPath("", index), bytes);
     }
-    Spill(ReplacementPath(std::string(kTripDir) + "/", index), bytes);
   }
+  auto lay_out_trip = [&] {
+    EmptyDirectory(kTripDir);
+    Spill(kTripArchive, old);
+    for (const auto& [index, bytes] : replacements)
+      Spill(ReplacementPath(std::string(kTripDir) + "/", index), bytes);
+  };
 
-  bool rebuilt = Completes([] { RebuildArchive(kArchive, FastStrategy()); });
+  // Every pass runs both ways, the plain one first: the fast one must give
+  // the same bytes and the same failure.
+  std::string plain = OutcomeOf([] { RebuildArchive(kArchive, PlainStrategy()); });
+  std::string plain_archive = Slurp(kNewArchive);
+  unlink(kNewArchive);
+  std::string fast = OutcomeOf([] { RebuildArchive(kArchive, FastStrategy()); });
+  if (fast != plain) Fault("the fast rebuild ended otherwise: " + fast + " | " + plain);
+  if (Slurp(kNewArchive) != plain_archive) Fault("the fast rebuild wrote other bytes");
+  bool rebuilt = fast.empty();
   if (Slurp(kArchive) != old) Fault("old archive changed");
   for (const auto& [index, bytes] : replacements)
     if (bytes != kFifo && Slurp(ReplacementPath("", index)) != bytes)
@@ -311,7 +331,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // A table that is all there decides every entry's file; a short one fails
   // both tools before any.
-  bool extracted = Completes([] { ExtractArchive(kTripArchive, FastStrategy()); });
+  lay_out_trip();
+  std::string plain_unpack = OutcomeOf([] { ExtractArchive(kTripArchive, PlainStrategy()); });
+  std::map<std::string, std::string> plain_files = FilesIn(kTripDir);
+  lay_out_trip();
+  std::string fast_unpack = OutcomeOf([] { ExtractArchive(kTripArchive, FastStrategy()); });
+  if (fast_unpack != plain_unpack)
+    Fault("the fast extraction ended otherwise: " + fast_unpack + " | " + plain_unpack);
+  if (FilesIn(kTripDir) != plain_files) Fault("the fast extraction left other files");
+  bool extracted = fast_unpack.empty();
   if (Slurp(kTripArchive) != old) Fault("archive changed by extraction");
   for (const auto& [index, bytes] : replacements)
     if (Slurp(ReplacementPath(std::string(kTripDir) + "/", index)) != bytes)
@@ -324,7 +352,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The round trip: what fsdunpack took out, fsdpack puts back.
   if (rebuilt && extracted) {
-    if (!Completes([] { RebuildArchive(kTripArchive, FastStrategy()); }))
+    if (!OutcomeOf([] { RebuildArchive(kTripArchive, FastStrategy()); }).empty())
       Fault("rebuilding failed after extraction");
     if (Slurp(kTripNewArchive) != Slurp(kNewArchive)) Fault("round trip changed the archive");
   }
