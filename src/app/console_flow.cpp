@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/failure_report.h"
-#include "archive/ordered_work.h"
+#include "util/ordered_work.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/failure.h"

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "archive/ordered_work.h"
-#include "archive/replacement.h"
+#include "util/ordered_work.h"
+#include "archive/replacement_lookup.h"
 #include "archive/table.h"
 #include "platform/console.h"
 #include "platform/failure.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "archive/layout.h"
-#include "archive/ordered_work.h"
-#include "archive/replacement.h"
+#include "util/ordered_work.h"
+#include "archive/replacement_lookup.h"
 #include "archive/strategy.h"
 #include "platform/failure.h"
 #include "platform/file_stream.h"

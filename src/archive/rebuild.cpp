@@ -5,7 +5,7 @@
 
 #include "archive/layout.h"
 #include "archive/placement.h"
-#include "archive/replacement.h"
+#include "archive/replacement_lookup.h"
 #include "archive/table.h"
 #include "platform/console.h"
 #include "platform/failure.h"

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <stdexcept>
 
-#include "archive/ordered_work.h"
+#include "util/ordered_work.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "archive/replacement.h"
+#include "archive/replacement_lookup.h"
 #include "platform/file_stream.h"
 #include "platform/paths.h"
 #include "support/scratch_dir.h"

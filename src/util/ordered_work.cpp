@@ -1,4 +1,4 @@
-#include "archive/ordered_work.h"
+#include "util/ordered_work.h"
 
 #include <algorithm>
 #include <system_error>

@@ -1,5 +1,5 @@
-#ifndef FSDPACK_ARCHIVE_ORDERED_WORK_H_
-#define FSDPACK_ARCHIVE_ORDERED_WORK_H_
+#ifndef FSDPACK_UTIL_ORDERED_WORK_H_
+#define FSDPACK_UTIL_ORDERED_WORK_H_
 
 #include <stddef.h>
 
@@ -96,4 +96,4 @@ void RunInOrder(size_t count, unsigned threads, size_t window, Work work, DropAh
   }
 }
 
-#endif  // FSDPACK_ARCHIVE_ORDERED_WORK_H_
+#endif  // FSDPACK_UTIL_ORDERED_WORK_H_

@@ -1,5 +1,5 @@
-#ifndef FSDPACK_ARCHIVE_REPLACEMENT_H_
-#define FSDPACK_ARCHIVE_REPLACEMENT_H_
+#ifndef FSDPACK_ARCHIVE_REPLACEMENT_LOOKUP_H_
+#define FSDPACK_ARCHIVE_REPLACEMENT_LOOKUP_H_
 
 #include <stddef.h>
 #include <stdint.h>
@@ -8,20 +8,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include "archive/replacement_name.h"
+
 class FileStream;
 struct FileIdentity;
 
-// Text with every occurrence of Pattern replaced by Replacement, byte for
-// byte and case-sensitively. Each search starts over from the beginning, so
-// an occurrence formed by a replacement and the text around it is replaced
-// too; Replacement must therefore not contain Pattern.
-std::string ReplaceAll(std::string Text, const std::string& Pattern,
-                       const std::string& Replacement);
-
-// The file that replaces entry Index of the archive at Path: every ".fsd" in
-// Path becomes "_", Index in at least two hexadecimal digits, and ".msg.z".
-// data.fsd, entry 10: data_0A.msg.z.
-std::string ReplacementName(const std::string& Path, uint32_t Index);
 
 // Finds the replacement files of one archive. Testing every entry's name
 // costs a system call per entry. Where all names lie in one directory and
@@ -96,4 +87,4 @@ void ReadReplacementAhead(const ReplacementLookup& lookup, uint32_t Index,
 bool AppendReplacement(const ReplacementLookup& lookup, uint32_t Index,
                        FileStream& target);
 
-#endif  // FSDPACK_ARCHIVE_REPLACEMENT_H_
+#endif  // FSDPACK_ARCHIVE_REPLACEMENT_LOOKUP_H_

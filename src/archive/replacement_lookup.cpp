@@ -1,21 +1,16 @@
-#include "archive/replacement.h"
+#include "archive/replacement_lookup.h"
+
+#include <string.h>
 
 #include <memory>
 
-#include "archive/hex.h"
+#include "archive/replacement_name.h"
 #include "platform/console.h"
 #include "platform/directory.h"
 #include "platform/failure.h"
 #include "platform/file_stream.h"
 
 namespace {
-
-const char kPattern[] = ".fsd";
-const char kExtension[] = ".msg.z";
-
-std::string ReplacementFor(uint32_t Index) {
-  return "_" + FormatHex(Index, 2) + kExtension;
-}
 
 std::string LowerCase(std::string text) {
   for (char& c : text)
@@ -32,45 +27,7 @@ bool FoldsPredictably(const std::string& leaf) {
   return leaf.empty() || (leaf.back() != '.' && leaf.back() != ' ');
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-// The index whose digits `digits` (lower case) are: at least two, and no
-// leading zero beyond those two. -1 for anything else.
-int64_t IndexOfDigits(const std::string& digits) {
-  if (digits.size() < 2 || digits.size() > 8 || (digits.size() > 2 && digits[0] == '0'))
-    return -1;
-  int64_t index = 0;
-  for (char c : digits) {
-    int value = HexValue(c);
-    if (value < 0) return -1;
-    index = index * 16 + value;
-  }
-  return index;
-}
-
 }  // namespace
-
-std::string ReplaceAll(std::string Text, const std::string& Pattern,
-                       const std::string& Replacement) {
-  if (Pattern == Replacement || Pattern.empty()) return Text;
-  // An occurrence found after a replacement at `found` cannot start earlier
-  // than Pattern's length before its end: the text before `found` held none.
-  size_t from = 0;
-  for (;;) {
-    size_t found = Text.find(Pattern, from);
-    if (found == std::string::npos) return Text;
-    Text.replace(found, Pattern.size(), Replacement);
-    from = found + 1 >= Pattern.size() ? found + 1 - Pattern.size() : 0;
-  }
-}
-
-std::string ReplacementName(const std::string& Path, uint32_t Index) {
-  return ReplaceAll(Path, kPattern, ReplacementFor(Index));
-}
 
 ReplacementLookup PrepareReplacementLookup(const std::string& Path, bool listed) {
   ReplacementLookup lookup;
@@ -82,12 +39,13 @@ ReplacementLookup PrepareReplacementLookup(const std::string& Path, bool listed)
   // A ".fsd" in the directory part puts every entry's name in a directory of
   // its own; with no ".fsd" or several, the names are not "_<index>" plus
   // the same text on both sides.
-  size_t pattern = leaf.find(kPattern);
-  if (directory.find(kPattern) != std::string::npos || pattern == std::string::npos ||
-      leaf.find(kPattern, pattern + 1) != std::string::npos || !FoldsPredictably(leaf))
+  size_t pattern = leaf.find(kArchivePattern);
+  if (directory.find(kArchivePattern) != std::string::npos || pattern == std::string::npos ||
+      leaf.find(kArchivePattern, pattern + 1) != std::string::npos || !FoldsPredictably(leaf))
     return lookup;
   std::string head = LowerCase(leaf.substr(0, pattern)) + "_";
-  std::string tail = kExtension + LowerCase(leaf.substr(pattern + sizeof kPattern - 1));
+  std::string tail =
+      kReplacementExtension + LowerCase(leaf.substr(pattern + strlen(kArchivePattern)));
   lookup.listed = ListDirectory(directory, [&](const std::string& name, bool may_be_link) {
     if (name.size() <= head.size() + tail.size()) return;
     std::string folded = LowerCase(name);
