@@ -55,14 +55,14 @@ void ExtractArchive(const std::string& Path, const Strategy& strategy) {
   RefuseConsoleInto(IdentityOfName(Path), Path);
   FileStream archive(Path, FileMode::kOpenRead);
   RefuseConsoleInto(archive.Identity(), Path);
+  ReplacementLookup names = PrepareReplacementLookup(Path, strategy.listed_lookup);
+  std::string written_into = DisconnectConsoleFromReplacements(names, EntriesBacked(archive));
+  if (!written_into.empty())
+    RaiseFileError(ErrorKind::EFCreateError, written_into, BusyFileError());
   archive.SetPosition(0);
   uint32_t entry_count = ReadWord(archive);
   ReadWord(archive);  // HeaderWord
   TMas items = ReadTable(archive, entry_count, nullptr, nullptr);
-  ReplacementLookup names = PrepareReplacementLookup(Path, strategy.listed_lookup);
-  std::string written_into = DisconnectConsoleFromReplacements(names, entry_count);
-  if (!written_into.empty())
-    RaiseFileError(ErrorKind::EFCreateError, written_into, BusyFileError());
   ListTable(items, archive.Size());
 
   std::vector<size_t> with_data;  // positions in items

@@ -14,17 +14,6 @@
 
 namespace {
 
-// The entries whose replacement files a run may read: every entry the old
-// archive's size leaves room for in its table; without a whole count there
-// is none. Reads nothing but the count, and fails at nothing.
-uint32_t EntriesBacked(FileStream& old) {
-  if (old.Size() < sizeof(uint32_t)) return 0;
-  old.SetPosition(0);
-  uint32_t entry_count = ReadWord(old);
-  uint64_t backed = old.Size() > kHeaderSize ? (old.Size() - kHeaderSize) / kSlotSize : 0;
-  return static_cast<uint32_t>(std::min<uint64_t>(entry_count, backed));
-}
-
 // Reads EntryCount, empties the new archive and writes the count there.
 // Emptying destroys what the file held, so it must be none of the files this
 // run reads. The old archive cannot be: opening it held it, and a held file

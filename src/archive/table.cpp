@@ -96,3 +96,12 @@ void AppendListingLine(std::string* out, const TEntry& entry) {
   *out += '|';
   AppendHex8(out, entry.Length);
 }
+
+uint32_t EntriesBacked(FileStream& archive) {
+  if (archive.Size() < sizeof(uint32_t)) return 0;
+  archive.SetPosition(0);
+  uint32_t entry_count = ReadWord(archive);
+  uint64_t backed = archive.Size() > kHeaderSize ? (archive.Size() - kHeaderSize) / kSlotSize : 0;
+  return static_cast<uint32_t>(std::min<uint64_t>(entry_count, backed));
+}
+

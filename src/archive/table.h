@@ -19,6 +19,12 @@ using TMas = std::vector<TEntry>;
 // A 32-bit word at the stream's position; EReadError when it is cut short.
 uint32_t ReadWord(FileStream& stream);
 
+// The entries whose slots the archive's size leaves room for: those whose
+// replacement files a run may read or write, before the table is read.
+// Reads nothing but the count, and fails at nothing; without a whole count
+// there are none.
+uint32_t EntriesBacked(FileStream& archive);
+
 // Reads `count` slots from the stream's position into a table in index
 // order. The raw slots are appended to `slots` and written to `copy_to`
 // where those are given. ERangeError, before any slot is read, when the

@@ -40,11 +40,15 @@ struct FileIdentity {
   uint64_t volume = 0;
   uint64_t index = 0;
   bool known = false;  // false: no regular file
+  // False where the system cannot tell the volume: Wine's handles for the
+  // standard streams a Unix shell opened.
+  bool volume_known = true;
 };
 
 // Whether `a` and `b` are one and the same regular file.
 inline bool SameFile(const FileIdentity& a, const FileIdentity& b) {
-  return a.known && b.known && a.volume == b.volume && a.index == b.index;
+  return a.known && b.known && a.index == b.index &&
+         (a.volume == b.volume || !a.volume_known || !b.volume_known);
 }
 
 // The identity of the regular file `path` names, links followed; unknown

@@ -115,14 +115,28 @@ int NativeTruncate(intptr_t file, uint64_t size) {
 
 FileIdentity NativeIdentity(intptr_t file) {
   FileIdentity identity;
-  BY_HANDLE_FILE_INFORMATION info;
-  if (GetFileType(AsHandle(file)) != FILE_TYPE_DISK ||
-      !GetFileInformationByHandle(AsHandle(file), &info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+  HANDLE handle = AsHandle(file);
+  FILE_STANDARD_INFO standard;
+  if (GetFileType(handle) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) ||
+      standard.Directory)
     return identity;
+  // The file id first, for every handle alike: Wine answers it even for
+  // the standard handles a Unix shell opened, where it cannot tell their
+  // volume (serial 0) nor answer GetFileInformationByHandle.
+  FILE_ID_INFO id;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
+    memcpy(&identity.index, id.FileId.Identifier, sizeof identity.index);
+    identity.volume = id.VolumeSerialNumber & 0xFFFFFFFFu;
+    identity.volume_known = id.VolumeSerialNumber != 0 || GetFileInformationByHandle(handle, &info);
+  } else if (GetFileInformationByHandle(handle, &info)) {
+    identity.index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    identity.volume = info.dwVolumeSerialNumber;
+  } else {
+    return identity;
+  }
   identity.known = true;
-  identity.volume = info.dwVolumeSerialNumber;
-  identity.index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   return identity;
 }
 

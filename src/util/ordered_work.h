@@ -70,11 +70,13 @@ unsigned WorkerThreads();
 // ends the run the same way.
 //
 // Work done ahead may fail only because of the work done beside it: files
-// made for later k take the space, or the handles, that k needed. So a
-// failure of work(k) on a worker is not taken as k's outcome: the workers
-// stop, drop_ahead() drops whatever they made for k and after, and the run
-// goes on from k on the calling thread, one k at a time, work(k, 0) then
-// finish(k). Only a failure there is the run's.
+// made for later k take the space, or the handles, that k needed, and so
+// may finishing k (a name takes space too). So a failure of work(k) on a
+// worker, or of finish(k) while work runs ahead, is not taken as k's
+// outcome: the workers stop, drop_ahead() drops whatever they made for k
+// and after, and the run goes on from k on the calling thread, one k at a
+// time, work(k, 0) then finish(k). Only a failure there is the run's. A
+// finish that fails must therefore leave nothing behind.
 template <typename Work, typename DropAhead, typename Finish>
 void RunInOrder(size_t count, unsigned threads, size_t window, Work work, DropAhead drop_ahead,
                 Finish finish) {
@@ -83,9 +85,17 @@ void RunInOrder(size_t count, unsigned threads, size_t window, Work work, DropAh
     OrderedWork ordered(count, threads, window, work);
     for (; k < count; ++k) {
       std::exception_ptr failure = ordered.TakeFailure(k);
-      if (failure && !ordered.RunsAhead()) std::rethrow_exception(failure);
+      if (!ordered.RunsAhead()) {
+        if (failure) std::rethrow_exception(failure);
+        finish(k);
+        continue;
+      }
       if (failure) break;
-      finish(k);
+      try {
+        finish(k);
+      } catch (...) {
+        break;
+      }
     }
   }  // the workers have stopped: nothing is made ahead any more
   if (k == count) return;

@@ -48,13 +48,18 @@ std::vector<Case> AllCases() {
   Case unpack_into_name =
       Redirected("unpack_output_into_an_entry_name", Tool::kFsdunpack, "a_00.msg.z", false);
   unpack_into_name.files = {{"a.fsd", SmallArchive()}};
+  // Refused before the table is read, so a short table fails no earlier.
+  Case unpack_short_table =
+      Redirected("unpack_output_into_a_name_of_a_short_table", Tool::kFsdunpack, "a_00.msg.z", false);
+  unpack_short_table.files = {{"a.fsd", OldArchive(kHeaderWord, {{0x18, 1}, {0x20, 2}}, 0x18)}};
   Case unpack_onto_archive =
       Redirected("unpack_output_appended_to_the_archive", Tool::kFsdunpack, "a.fsd", true);
   unpack_onto_archive.files = {{"a.fsd", SmallArchive()}};
 
   // The usage line waits for Enter; input that is closed ends the wait.
   std::vector<Case> cases = {into_new,         onto_archive,     onto_replacement,
-                             error_onto_archive, unpack_into_name, unpack_onto_archive};
+                             error_onto_archive, unpack_into_name, unpack_short_table,
+                             unpack_onto_archive};
   for (Tool tool : {Tool::kFsdpack, Tool::kFsdunpack}) {
     Case usage;
     usage.name = tool == Tool::kFsdpack ? "pack_usage_with_input_closed"

@@ -74,12 +74,21 @@ TEST(RunInOrder, FinishesAndFailsAsAPlainLoop) {
   }
 }
 
-// Work done ahead fails where work in order would not: a file made ahead
-// finds the disk filled by files made after it. The run drops what was made
-// ahead and goes on in order from there, one k at a time.
+// Work done ahead fails where work in order would not: a file made ahead,
+// or the name given to one, finds the disk filled by files made after it.
+// The run drops what was made ahead and goes on in order from there, one k
+// at a time.
 TEST(RunInOrder, AFailureAheadIsTriedAgainInOrder) {
   constexpr size_t kCount = 1000, kWindow = 16, kFlaky = 517;
-  for (unsigned threads : {2u, 4u}) {
+  struct Run {
+    bool in_finish;  // the work of kFlaky fails the first time, or its finish
+    unsigned threads;
+  };
+  for (Run run : {Run{false, 2}, Run{false, 4}, Run{true, 2}, Run{true, 4}}) {
+    bool in_finish = run.in_finish;
+    unsigned threads = run.threads;
+    SCOPED_TRACE(in_finish ? "finish fails once" : "work fails once");
+    std::atomic<int> finishes{0};
     std::vector<std::atomic<int>> calls(kCount);
     std::vector<size_t> slot(kWindow, 0);
     std::vector<size_t> finished;
@@ -89,7 +98,8 @@ TEST(RunInOrder, AFailureAheadIsTriedAgainInOrder) {
     RunInOrder(
         kCount, threads, kWindow,
         [&](size_t k, unsigned) {
-          if (k == kFlaky && calls[k]++ == 0) throw std::runtime_error("ahead");
+          ++calls[k];
+          if (!in_finish && k == kFlaky && calls[k] == 1) throw std::runtime_error("ahead");
           if (k > kFlaky && drops > 0 && std::this_thread::get_id() != caller)
             after_in_order = false;
           slot[k % kWindow] = k;
@@ -100,6 +110,7 @@ TEST(RunInOrder, AFailureAheadIsTriedAgainInOrder) {
         },
         [&](size_t k) {
           EXPECT_EQ(slot[k % kWindow], k);
+          if (in_finish && k == kFlaky && finishes++ == 0) throw std::runtime_error("finish");
           finished.push_back(k);
         });
     EXPECT_EQ(finished, Upto(kCount)) << threads << " threads";

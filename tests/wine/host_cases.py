@@ -4,7 +4,7 @@ standard input closed at the start, a link that leads nowhere, another program
 that makes names at native speed just ahead of the extraction, and a Unix
 signal in the middle of a run.
 
-    host_cases.py FSDPACK_EXE FSDUNPACK_EXE
+    host_cases.py FSDPACK_EXE FSDUNPACK_EXE FSDUNPACK_PLAIN_EXE
 """
 
 import os
@@ -18,7 +18,7 @@ import threading
 import time
 import unittest
 
-PACK = UNPACK = None
+PACK = UNPACK = UNPACK_PLAIN = None
 HEADER_WORD = 0x7E57
 
 
@@ -130,6 +130,60 @@ class WineHostCases(unittest.TestCase):
                         self.assertEqual(f.read(), expected, name_of(i))
                 self.assertEqual(len(self.names()), count + 1)
 
+    def test_output_into_a_file_the_run_reads_or_writes(self):
+        # A Unix shell opens the file; Wine's handle for it cannot tell its
+        # volume, and is refused all the same, with nothing written there.
+        data, _ = archive(3, 16)
+        cases = [(PACK, "new/a.fsd", ">", "new/a.fsd"), (PACK, "a.fsd", ">>", "new/a.fsd"),
+                 (PACK, "a_01.msg.z", ">>", "new/a.fsd"), (PACK, "a.fsd", "2>>", "new/a.fsd"),
+                 (UNPACK, "a_00.msg.z", ">", "a_00.msg.z")]
+        for tool, target, how, refused in cases:
+            with self.subTest(tool=os.path.basename(tool), redirect=how + " " + target):
+                for name in os.listdir(self.dir):
+                    shutil.rmtree(self.path(name)) if name == "new" else os.remove(self.path(name))
+                os.mkdir(self.path("new"))
+                self.write("a.fsd", data)
+                self.write("a_01.msg.z", b"EDITED")
+                before = open(self.path(target), "rb").read() if ">>" in how else b""
+                shell = 'exec wine "$0" a.fsd %s "$1"' % how
+                run = subprocess.run(["sh", "-c", shell, tool, target], cwd=self.dir,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+                self.assertEqual(run.returncode, 1)
+                with open(self.path(target), "rb") as f:
+                    self.assertEqual(f.read(), before)
+                if how != "2>>":
+                    full = "Z:" + os.path.join(self.dir, refused).replace("/", "\\")
+                    message = ('Cannot create file "%s". Sharing violation.' % full).encode()
+                    self.assertIn(message, run.stderr)
+
+    def test_full_disk_gives_what_the_plain_way_gives(self):
+        # A tmpfs with few inodes: each temporary file and each name takes
+        # one, so files made ahead can take what naming an earlier one needs.
+        data, _ = archive(200, 500)
+        mount_point = self.path("disk")
+        os.mkdir(mount_point)
+        outcomes = []
+        for tool in (UNPACK, UNPACK_PLAIN):
+            if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=2m,nr_inodes=60", "tmpfs",
+                               mount_point], stderr=subprocess.DEVNULL).returncode != 0:
+                self.skipTest("no tmpfs can be mounted here (needs root)")
+            try:
+                with open(os.path.join(mount_point, "a.fsd"), "wb") as f:
+                    f.write(data)
+                run = wine(tool, ["a.fsd"], mount_point)
+                out, err = run.communicate(timeout=120)
+                files = {}
+                for name in os.listdir(mount_point):
+                    with open(os.path.join(mount_point, name), "rb") as f:
+                        files[name] = f.read()
+                report = err.replace(os.path.basename(tool).encode(), b"TOOL")
+                outcomes.append((run.returncode, out, report[report.find(b"\r\n"):], files))
+            finally:
+                subprocess.run(["umount", mount_point])
+        self.assertEqual(outcomes[0][0], 1)
+        self.assertLess(len(outcomes[0][3]), 201, "the disk is not too small")
+        self.assertEqual(outcomes[0], outcomes[1])
+
     def test_signal_in_the_middle_leaves_no_temporary_file(self):
         count = 20000
         data, entries = archive(count, 64)
@@ -157,7 +211,7 @@ class WineHostCases(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    PACK, UNPACK = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    PACK, UNPACK, UNPACK_PLAIN = (os.path.abspath(path) for path in sys.argv[1:4])
     os.environ["WINEDEBUG"] = "-all"
     result = unittest.main(argv=sys.argv[:1], exit=False, verbosity=2).result
     # A test fails once however many of its subtests fail.
