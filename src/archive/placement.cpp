@@ -7,13 +7,21 @@
 #include <vector>
 
 #include "archive/layout.h"
-#include "util/ordered_work.h"
+#include "archive/read_ahead.h"
 #include "archive/replacement_lookup.h"
 #include "archive/strategy.h"
 #include "platform/failure.h"
 #include "platform/file_stream.h"
 
 namespace {
+
+// Starts the entry's block at the next multiple of 16 in the new archive and
+// records that place as its Offset.
+void StartBlock(TEntry& entry, FileStream& created) {
+  uint64_t start = BlockStart(created.Position());
+  created.SetPosition(start);
+  entry.Offset = static_cast<uint32_t>(start);
+}
 
 // Gives every entry with data its block in the new archive, in old-offset
 // order, and records where the block starts: the plain way, one entry at a
@@ -25,11 +33,27 @@ void PlaceBlocksOneByOne(const ReplacementLookup& replacements, TMas& items,
     if (entry.Offset == 0) continue;
     uint64_t length = DataLength(items, i, old.Size());
     old.SetPosition(entry.Offset);
-    uint64_t start = BlockStart(created.Position());
-    created.SetPosition(start);
-    entry.Offset = static_cast<uint32_t>(start);
+    StartBlock(entry, created);
     if (!AppendReplacement(replacements, entry.Index, created)) created.CopyFrom(old, length);
   }
+}
+
+// The entries with data that may have a replacement file: positions in
+// `items`, and their indexes.
+struct Candidates {
+  std::vector<size_t> positions;
+  std::vector<uint32_t> indexes;
+};
+
+Candidates CandidatesOf(const ReplacementLookup& lookup, const TMas& items) {
+  Candidates candidates;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i].Offset != 0 && MayHaveReplacement(lookup, items[i].Index)) {
+      candidates.positions.push_back(i);
+      candidates.indexes.push_back(items[i].Index);
+    }
+  }
+  return candidates;
 }
 
 // The same blocks, the same bytes, the same failures at the same entries,
@@ -46,60 +70,46 @@ class BlockPlacer {
         items_(items),
         old_(old),
         created_(created),
-        found_(kWindow),
-        reader_(Candidates(), ConcurrentBriefReads() ? threads : 1, kWindow, [this](size_t k, unsigned) {
-          ReadReplacementAhead(lookup_, items_[candidates_[k]].Index, &found_[k % kWindow]);
-        }) {}
+        candidates_(CandidatesOf(lookup, items)),
+        read_ahead_(lookup, candidates_.indexes, threads) {}
 
   void PlaceAll() {
     size_t i = 0;
     while (i < items_.size() && items_[i].Offset == 0) ++i;
     while (i < items_.size()) {
-      const FoundReplacement* found = TakeReplacementOf(i);
-      if (found != nullptr && found->kind != FoundReplacement::Kind::kNone) {
-        PlaceReplacement(i, *found);
-        ++i;
-      } else {
+      const FoundReplacement* found = FoundFor(i);
+      if (found == nullptr || found->kind == FoundReplacement::Kind::kNone) {
+        if (found != nullptr) ++next_candidate_;
         i = CopyRun(i);
+        continue;
       }
+      if (found->kind == FoundReplacement::Kind::kFailed) std::rethrow_exception(found->failure);
+      PlaceReplacement(i, *found);
+      ++next_candidate_;
+      ++i;
     }
   }
 
  private:
-  // Replacement files held ahead of their entries, at most.
-  static constexpr size_t kWindow = 64;
   // Entries gathered into one run of copies, at most.
   static constexpr size_t kRunEntries = 4096;
 
-  size_t Candidates() {
-    for (size_t i = 0; i < items_.size(); ++i)
-      if (items_[i].Offset != 0 && MayHaveReplacement(lookup_, items_[i].Index))
-        candidates_.push_back(i);
-    return candidates_.size();
-  }
-
-  // What the lookup found for the entry at `i`, null when it was not asked;
-  // each candidate is taken once, in order. A lookup that failed fails here,
-  // when its entry is placed.
-  const FoundReplacement* TakeReplacementOf(size_t i) {
-    if (next_candidate_ >= candidates_.size() || candidates_[next_candidate_] != i)
+  // What the read-ahead found for the entry at `i`, waiting for it; null for
+  // an entry that may have no replacement file.
+  const FoundReplacement* FoundFor(size_t i) {
+    if (next_candidate_ >= candidates_.positions.size() ||
+        candidates_.positions[next_candidate_] != i)
       return nullptr;
-    if (!taken_) failure_ = reader_.TakeFailure(next_candidate_);
-    taken_ = false;
-    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
-    return &found_[next_candidate_++ % kWindow];
+    return &read_ahead_.Found(next_candidate_);
   }
 
-  // Whether the entry at `i` has been asked about, with no file found. A
-  // candidate with a file, or whose lookup failed, stays taken for
-  // TakeReplacementOf, so that the run before it is copied first.
-  bool HasNoReplacement(size_t i) {
-    if (next_candidate_ >= candidates_.size() || candidates_[next_candidate_] != i) return true;
-    failure_ = reader_.TakeFailure(next_candidate_);
-    taken_ = true;
-    if (failure_ || found_[next_candidate_ % kWindow].kind != FoundReplacement::Kind::kNone)
-      return false;
-    taken_ = false;
+  // Whether the entry at `i` is copied from the old archive: it has no
+  // replacement file. A candidate with a file, or whose lookup failed, is
+  // left for PlaceAll, so that the run before it is copied first.
+  bool CopiedFromOld(size_t i) {
+    const FoundReplacement* found = FoundFor(i);
+    if (found == nullptr) return true;
+    if (found->kind != FoundReplacement::Kind::kNone) return false;
     ++next_candidate_;
     return true;
   }
@@ -108,16 +118,14 @@ class BlockPlacer {
     TEntry& entry = items_[i];
     uint64_t length = DataLength(items_, i, old_.Size());
     uint32_t old_offset = entry.Offset;
-    uint64_t start = BlockStart(created_.Position());
-    created_.SetPosition(start);
-    entry.Offset = static_cast<uint32_t>(start);
+    StartBlock(entry, created_);
     if (found.kind == FoundReplacement::Kind::kData) {
       created_.WriteBuffer(found.data.data(), found.data.size());
       return;
     }
     // As it is now; gone meanwhile, the old data stands.
-    std::unique_ptr<FileStream> file = FileStream::OpenIfFile(
-        ReplacementName(lookup_.path, entry.Index), FileMode::kReadBriefly);
+    std::unique_ptr<FileStream> file =
+        FileStream::OpenBriefly(ReplacementName(lookup_.path, entry.Index));
     if (file) {
       created_.CopyFrom(*file, file->Size());
       file->Close();
@@ -129,7 +137,8 @@ class BlockPlacer {
 
   // Copies the entry at `first` and the ones after it that come from the old
   // archive too, whose data is all there and whose blocks start where a
-  // table can point; returns where the run ended. An entry that is not so
+  // table can point; returns where the run ended. The entry at `first` is
+  // known to come from the old archive. An entry that is not so
   // goes by itself, failing as the plain way fails.
   size_t CopyRun(size_t first) {
     uint64_t run_source = items_[first].Offset;
@@ -143,7 +152,7 @@ class BlockPlacer {
       uint64_t start = AlignUp(position);
       bool whole = length == 0 || entry.Offset + length <= old_.Size();
       if (entry.Offset != source || !whole || start > UINT32_MAX) break;
-      if (i > first && !HasNoReplacement(i)) break;
+      if (i > first && !CopiedFromOld(i)) break;
       if (length > 0) {
         if (!segments_.empty() && segments_.back().at + segments_.back().length == start)
           segments_.back().length += length;
@@ -159,9 +168,7 @@ class BlockPlacer {
       TEntry& entry = items_[first];
       uint64_t length = DataLength(items_, first, old_.Size());
       old_.SetPosition(entry.Offset);
-      uint64_t start = BlockStart(created_.Position());
-      created_.SetPosition(start);
-      entry.Offset = static_cast<uint32_t>(start);
+      StartBlock(entry, created_);
       created_.CopyFrom(old_, length);
       return first + 1;
     }
@@ -175,12 +182,9 @@ class BlockPlacer {
   TMas& items_;
   FileStream& old_;
   FileStream& created_;
-  std::vector<size_t> candidates_;  // positions in items_ of entries that may have a file
-  std::vector<FoundReplacement> found_;
-  OrderedWork reader_;
-  size_t next_candidate_ = 0;
-  bool taken_ = false;  // the next candidate is taken already
-  std::exception_ptr failure_;  // what its lookup threw
+  Candidates candidates_;
+  ReplacementReadAhead read_ahead_;
+  size_t next_candidate_ = 0;  // the first candidate not placed or passed
   std::vector<CopySegment> segments_;
 };
 

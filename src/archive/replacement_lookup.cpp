@@ -76,24 +76,6 @@ std::string FindReplacement(const ReplacementLookup& lookup, uint32_t Index) {
   return FileExists(name) ? name : "";
 }
 
-void ReadReplacementAhead(const ReplacementLookup& lookup, uint32_t Index,
-                          FoundReplacement* found) {
-  // Files up to this size are held in memory until their entry is placed.
-  constexpr uint64_t kReadAheadLimit = 64 << 10;
-  found->kind = FoundReplacement::Kind::kNone;
-  found->data.clear();
-  if (!MayHaveReplacement(lookup, Index)) return;
-  std::unique_ptr<FileStream> file =
-      FileStream::OpenIfFile(ReplacementName(lookup.path, Index), FileMode::kReadBriefly);
-  if (!file) return;
-  found->kind = FoundReplacement::Kind::kOpenHere;
-  if (file->Size() > kReadAheadLimit) return;
-  found->data.resize(static_cast<size_t>(file->Size()));
-  // One that shrank meanwhile is read again at its entry, as it is then.
-  if (file->ReadAtMost(0, found->data.data(), found->data.size()) == found->data.size())
-    found->kind = FoundReplacement::Kind::kData;
-}
-
 bool ReplacementNameTaken(const ReplacementLookup& lookup, uint32_t Index) {
   return MayHaveReplacement(lookup, Index) && NameExists(ReplacementName(lookup.path, Index));
 }

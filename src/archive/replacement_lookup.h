@@ -65,23 +65,6 @@ std::string DisconnectConsoleFromReplacements(const ReplacementLookup& lookup, u
 // listing shows no name for it.
 bool MayHaveReplacement(const ReplacementLookup& lookup, uint32_t Index);
 
-// What a lookup ahead of placement found for one entry.
-struct FoundReplacement {
-  enum class Kind {
-    kNone,      // no replacement file
-    kData,      // the whole file, in `data`
-    kOpenHere,  // a file too large to hold, or one that changed while it was
-                // read: to be opened and copied when its entry is placed
-  };
-  Kind kind = Kind::kNone;
-  std::vector<char> data;
-};
-
-// Finds entry Index's replacement file, and reads it whole when it is small.
-// Safe on several threads at once. Fails as opening it at its entry would.
-void ReadReplacementAhead(const ReplacementLookup& lookup, uint32_t Index,
-                          FoundReplacement* found);
-
 // Appends the whole replacement file of entry Index to `target` and returns
 // true, or returns false when there is none.
 bool AppendReplacement(const ReplacementLookup& lookup, uint32_t Index,

@@ -17,7 +17,9 @@ bool NativeNameExists(const std::string& path);
 
 // Opens the regular file `path` without sharing. Returns 0 and sets `file`
 // and `size`, or returns the system error code. Nothing is emptied here.
-int NativeOpen(const std::string& path, FileMode mode, intptr_t* file,
+// `briefly`: held for a short read, waiting for other such holds of this
+// process on the same file (see FileStream::OpenBriefly).
+int NativeOpen(const std::string& path, FileMode mode, bool briefly, intptr_t* file,
                uint64_t* size);
 void NativeClose(intptr_t file);
 

@@ -35,12 +35,23 @@ bool kernel_copy_usable = true;
 
 bool FileExists(const std::string& path) { return NativeIsFile(path); }
 
+SmallFile ReadSmallFile(const std::string& path, uint64_t limit, std::vector<char>* data) {
+  data->clear();
+  std::unique_ptr<FileStream> file = FileStream::OpenBriefly(path);
+  if (!file) return SmallFile::kNone;
+  if (file->Size() > limit) return SmallFile::kTooLarge;
+  data->resize(static_cast<size_t>(file->Size()));
+  // One that shrank meanwhile is no whole file.
+  return file->ReadAtMost(0, data->data(), data->size()) == data->size() ? SmallFile::kWhole
+                                                                         : SmallFile::kTooLarge;
+}
+
 bool NameExists(const std::string& path) { return NativeNameExists(path); }
 
 FileStream::FileStream(const std::string& path, FileMode mode)
     : path_(path), file_(kNoFile) {
   uint64_t size = 0;
-  int error = NativeOpen(path, mode, &file_, &size);
+  int error = NativeOpen(path, mode, false, &file_, &size);
   if (error != 0) {
     RaiseFileError(mode == FileMode::kOpenOrCreate ? ErrorKind::EFCreateError
                                                    : ErrorKind::EFOpenError,
@@ -53,9 +64,18 @@ FileStream::FileStream(const std::string& path, intptr_t file, uint64_t size)
     : path_(path), file_(file), end_(size) {}
 
 std::unique_ptr<FileStream> FileStream::OpenIfFile(const std::string& path, FileMode mode) {
+  return OpenIfFile(path, mode, false);
+}
+
+std::unique_ptr<FileStream> FileStream::OpenBriefly(const std::string& path) {
+  return OpenIfFile(path, FileMode::kOpenRead, true);
+}
+
+std::unique_ptr<FileStream> FileStream::OpenIfFile(const std::string& path, FileMode mode,
+                                                   bool briefly) {
   intptr_t file = kNoFile;
   uint64_t size = 0;
-  int error = NativeOpen(path, mode, &file, &size);
+  int error = NativeOpen(path, mode, briefly, &file, &size);
   if (error == 0) return std::unique_ptr<FileStream>(new FileStream(path, file, size));
   // An error that does not tell (no right to search a directory on the way,
   // say) is decided by the existence test, as if it had come first.

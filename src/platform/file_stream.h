@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // True when `path` names an existing file that is not a directory; a link
 // counts by what it points to.
@@ -17,10 +18,6 @@ bool NameExists(const std::string& path);
 
 enum class FileMode {
   kOpenRead,         // an existing file, for reading only
-  // The same, held only for a short read: where another such stream of this
-  // process holds the same file (two names of one file read on two
-  // threads), it waits for that one to close instead of failing.
-  kReadBriefly,
   // Created, or an existing one opened as it is, for reading and writing;
   // Empty() empties it once the caller knows that destroys nothing it needs.
   kOpenOrCreate,
@@ -55,10 +52,17 @@ inline bool SameFile(const FileIdentity& a, const FileIdentity& b) {
 // when it names none.
 FileIdentity IdentityOfName(const std::string& path);
 
-// Whether streams opened kReadBriefly on several threads at once hold their
-// files as a single thread would, one after another: else a file with two
-// names could fail as held when both are read at once.
-bool ConcurrentBriefReads();
+// What ReadSmallFile found.
+enum class SmallFile {
+  kNone,      // no file: nothing, or a directory
+  kWhole,     // the whole file, read
+  kTooLarge,  // larger than the limit, or it changed while it was read
+};
+
+// Reads the file `path` whole into `data` when it holds at most `limit`
+// bytes, as a stream opened briefly: safe on several threads at once.
+// EFOpenError as OpenIfFile.
+SmallFile ReadSmallFile(const std::string& path, uint64_t limit, std::vector<char>* data);
 
 // A piece of a scattered copy: `length` bytes at `at` in the target.
 struct CopySegment {
@@ -90,6 +94,11 @@ class FileStream {
   // directory): the existence test and the open in one. EFOpenError when it
   // names a file that cannot be opened.
   static std::unique_ptr<FileStream> OpenIfFile(const std::string& path, FileMode mode);
+  // The same for reading, held only for a short read: where another such
+  // stream of this process holds the same file (two names of one file read
+  // on two threads), it waits for that one to close instead of failing, so
+  // that reads on several threads hold their files as one thread would.
+  static std::unique_ptr<FileStream> OpenBriefly(const std::string& path);
   FileStream(const FileStream&) = delete;
   FileStream& operator=(const FileStream&) = delete;
 
@@ -149,6 +158,8 @@ class FileStream {
 
  private:
   FileStream(const std::string& path, intptr_t file, uint64_t size);
+  static std::unique_ptr<FileStream> OpenIfFile(const std::string& path, FileMode mode,
+                                                bool briefly);
   uint64_t Remaining() const { return end_ > position_ ? end_ - position_ : 0; }
   size_t ScatterFromSource(FileStream& source, const CopySegment* segments, size_t count);
   uint64_t Transfer(FileStream& source, uint64_t count);

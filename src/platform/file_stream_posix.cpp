@@ -64,7 +64,7 @@ int HeldFileError() { return EWOULDBLOCK; }
 
 int BusyFileError() { return EBUSY; }
 
-int NativeOpen(const std::string& path, FileMode mode, intptr_t* file,
+int NativeOpen(const std::string& path, FileMode mode, bool briefly, intptr_t* file,
                uint64_t* size) {
   // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused
   // below with everything else that is no regular file. No O_TRUNC: the
@@ -82,7 +82,7 @@ int NativeOpen(const std::string& path, FileMode mode, intptr_t* file,
   // written to it: it is no archive and no replacement file. ENXIO is also
   // what opening a socket fails with.
   if (!S_ISREG(info.st_mode)) return CloseWithError(fd, ENXIO);
-  bool brief = mode == FileMode::kReadBriefly;
+  bool brief = briefly && mode == FileMode::kOpenRead;
   {
     std::unique_lock<std::mutex> lock(held_mutex);
     // A brief read waits for another brief read of the same file; every
@@ -121,8 +121,6 @@ void NativeClose(intptr_t file) {
   }
   held_released.notify_all();
 }
-
-bool ConcurrentBriefReads() { return true; }
 
 bool NativeErrorMeansNoFile(int error) {
   return error == ENOENT || error == ENOTDIR || error == EISDIR;

@@ -52,13 +52,14 @@ int HeldFileError() { return ERROR_SHARING_VIOLATION; }
 
 int BusyFileError() { return ERROR_SHARING_VIOLATION; }
 
-int NativeOpen(const std::string& path, FileMode mode, intptr_t* file,
+int NativeOpen(const std::string& path, FileMode mode, bool, intptr_t* file,
                uint64_t* size) {
   // Share mode 0: while held, every other open of the file fails with a
   // sharing violation, whatever name or link reaches it. OPEN_ALWAYS rather
   // than CREATE_ALWAYS: the caller empties a created file once it knows
   // what that destroys. Another program's hold of a moment is waited out;
-  // one that lasts fails as it always did.
+  // one that lasts fails as it always did. So is a hold of another thread's
+  // short read: a brief read needs nothing more.
   bool reading = mode != FileMode::kOpenOrCreate;
   std::wstring name = WidePath(path);
   HANDLE handle = INVALID_HANDLE_VALUE;
@@ -177,11 +178,6 @@ bool NativeMayHaveOtherNames(intptr_t file, const std::string& path) {
                               full.data(), static_cast<int>(full.size()),
                               TRUE) != CSTR_EQUAL;
 }
-
-// A second open of a file this process holds fails with a sharing
-// violation whoever holds it: reads of two names of one file on two threads
-// would fail where one thread's would not.
-bool ConcurrentBriefReads() { return false; }
 
 bool NativeErrorMeansNoFile(int error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;

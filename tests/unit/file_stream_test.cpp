@@ -215,11 +215,11 @@ TEST_F(FileStreamTest, ScatteredCopyFromAShortSourceKeepsWholeSegments) {
 TEST_F(FileStreamTest, OpenIfFileIsTheExistenceTestAndTheOpenInOne) {
   WriteBytes(Path("file"), "data");
   std::filesystem::create_directory(dir_ / "dir");
-  EXPECT_EQ(FileStream::OpenIfFile(Path("missing"), FileMode::kReadBriefly), nullptr);
-  EXPECT_EQ(FileStream::OpenIfFile(Path("missing/below"), FileMode::kReadBriefly), nullptr);
-  EXPECT_EQ(FileStream::OpenIfFile(Path("file/below"), FileMode::kReadBriefly), nullptr);
-  EXPECT_EQ(FileStream::OpenIfFile(Path("dir"), FileMode::kReadBriefly), nullptr);
-  std::unique_ptr<FileStream> file = FileStream::OpenIfFile(Path("file"), FileMode::kReadBriefly);
+  EXPECT_EQ(FileStream::OpenBriefly(Path("missing")), nullptr);
+  EXPECT_EQ(FileStream::OpenBriefly(Path("missing/below")), nullptr);
+  EXPECT_EQ(FileStream::OpenBriefly(Path("file/below")), nullptr);
+  EXPECT_EQ(FileStream::OpenBriefly(Path("dir")), nullptr);
+  std::unique_ptr<FileStream> file = FileStream::OpenBriefly(Path("file"));
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->Size(), 4u);
   // A file that is there but cannot be opened fails as opening it would.

@@ -101,9 +101,9 @@ TEST(FileStreamNames, BriefReadsOfOneFileWaitForEachOther) {
   std::atomic<int> opened{0};
   auto read_briefly = [&](const char* name) {
     for (int i = 0; i < 200; ++i) {
-      FileStream file((dir / name).string(), FileMode::kReadBriefly);
+      std::unique_ptr<FileStream> file = FileStream::OpenBriefly((dir / name).string());
       char bytes[6];
-      file.ReadBuffer(bytes, sizeof bytes);
+      file->ReadBuffer(bytes, sizeof bytes);
       ++opened;
     }
   };
@@ -114,7 +114,7 @@ TEST(FileStreamNames, BriefReadsOfOneFileWaitForEachOther) {
 
   FileStream held((dir / "one").string(), FileMode::kOpenRead);
   try {
-    FileStream brief((dir / "two").string(), FileMode::kReadBriefly);
+    FileStream::OpenBriefly((dir / "two").string());
     ADD_FAILURE() << "opened a held file";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.kind, ErrorKind::EFOpenError);
