@@ -9,16 +9,6 @@
 
 namespace {
 
-// Large enough that a run of small entries costs a few system calls per
-// megabyte rather than one per entry.
-constexpr size_t kBufferSize = 1 << 20;
-
-// Copies at least this long go through the kernel's own copy where it has
-// one, if source and target lie alike within their pages: elsewhere that
-// copy goes page by page and is slower than a read and a write.
-constexpr uint64_t kKernelCopyMinimum = 256 << 10;
-constexpr uint64_t kPageSize = 4096;
-
 // Where in a page the buffer's bytes lie, against where they lie in the
 // file. A copy between two addresses a little apart modulo a page runs at a
 // fraction of its speed (loads alias the stores just made), so reads ahead
@@ -26,10 +16,6 @@ constexpr uint64_t kPageSize = 4096;
 // page offsets, away from the file and from each other.
 constexpr size_t kReadAheadSkew = 1024;
 constexpr size_t kWriteSkew = 2048;
-
-// Cleared the first time the kernel refuses a copy, so that a file system
-// without it costs one failed call per run, not one per entry.
-bool kernel_copy_usable = true;
 
 }  // namespace
 
@@ -253,126 +239,6 @@ void FileStream::WriteBuffer(const void* data, size_t count) {
     in += n;
     count -= n;
   }
-}
-
-void FileStream::CopyFrom(FileStream& source, uint64_t count) {
-  uint64_t available = source.Remaining();
-  uint64_t whole = count <= available
-                       ? count
-                       : available - available % kCopyChunkSize;
-  uint64_t start = position_;
-  uint64_t end_before = end_;
-  uint64_t copied = Transfer(source, whole);
-  if (copied < whole) {
-    // The source shrank while it was read: keep only the whole chunks.
-    uint64_t kept = copied - copied % kCopyChunkSize;
-    DiscardFrom(kept > 0 ? start + kept : end_before);
-  }
-  if (copied < count) Raise(ErrorKind::EReadError, kStreamReadError);
-}
-
-uint64_t FileStream::Transfer(FileStream& source, uint64_t count) {
-  uint64_t moved = 0;
-  while (moved < count) {
-    uint64_t left = count - moved;
-    size_t cached = source.CachedAt(source.position_);
-    if (cached > 0) {
-      size_t n = static_cast<size_t>(std::min<uint64_t>(
-          std::min<uint64_t>(left, cached), kBufferSize));
-      memcpy(ReserveAppend(n),
-             source.data_ + (source.position_ - source.buffer_start_),
-             n);
-      CommitAppend(n);
-      source.position_ += n;
-      moved += n;
-      continue;
-    }
-    if (left >= kKernelCopyMinimum && kernel_copies_ && kernel_copy_usable &&
-        (source.position_ - position_) % kPageSize == 0) {
-      Flush();
-      int64_t n = NativeCopy(source.file_, source.position_, file_, position_,
-                             left);
-      if (n > 0) {
-        source.position_ += static_cast<uint64_t>(n);
-        position_ += static_cast<uint64_t>(n);
-        end_ = std::max(end_, position_);
-        moved += static_cast<uint64_t>(n);
-        continue;
-      }
-      // Some file systems report 0 where they cannot copy: only a read can
-      // tell that from the end of the source.
-      if (n < 0) kernel_copy_usable = false;
-    }
-    if (left >= kBufferSize / 2 || left >= source.Remaining()) {
-      // Large pieces, and the last piece of a source, go straight from the
-      // source into this stream's buffer: reading ahead would gain nothing.
-      size_t want = static_cast<size_t>(std::min<uint64_t>(left, kBufferSize));
-      char* to = ReserveAppend(want);
-      int64_t got = NativeReadAt(source.file_, to, want, source.position_);
-      if (got <= 0) return moved;
-      CommitAppend(static_cast<size_t>(got));
-      source.position_ += static_cast<uint64_t>(got);
-      moved += static_cast<uint64_t>(got);
-      continue;
-    }
-    source.FillCache();
-    if (source.CachedAt(source.position_) == 0) return moved;
-  }
-  return moved;
-}
-
-void FileStream::CopyScattered(FileStream& source, const CopySegment* segments,
-                               size_t count) {
-  size_t done = 0;
-  while (done < count) {
-    const CopySegment& segment = segments[done];
-    if (segment.length >= kKernelCopyMinimum) {
-      // Long enough to go by itself, through the kernel where it can.
-      position_ = segment.at;
-      CopyFrom(source, segment.length);
-      ++done;
-    } else {
-      done += ScatterFromSource(source, segments + done, count - done);
-    }
-  }
-}
-
-size_t FileStream::ScatterFromSource(FileStream& source, const CopySegment* segments,
-                                     size_t count) {
-  position_ = segments[0].at;
-  char* first = ReserveAppend(static_cast<size_t>(segments[0].length));
-  uint64_t first_at = segments[0].at;
-  size_t room = buffer_size_ - buffer_used_;
-  NativeSlice slices[kMaxSlices];
-  size_t taken = 0;
-  uint64_t end = first_at;  // of the segments taken, in the file
-  while (taken < count && taken < kMaxSlices) {
-    const CopySegment& segment = segments[taken];
-    if (segment.length >= kKernelCopyMinimum ||
-        segment.at + segment.length - first_at > room)
-      break;
-    memset(first + (end - first_at), 0, static_cast<size_t>(segment.at - end));
-    slices[taken] = {first + (segment.at - first_at), static_cast<size_t>(segment.length)};
-    end = segment.at + segment.length;
-    ++taken;
-  }
-  uint64_t got = NativeReadScattered(source.file_, slices, taken, source.position_);
-  // Keep the segments that arrived whole.
-  size_t whole = 0;
-  uint64_t kept = 0;
-  while (whole < taken && kept + slices[whole].size <= got) kept += slices[whole++].size;
-  uint64_t kept_end = whole == 0 ? first_at : segments[whole - 1].at + segments[whole - 1].length;
-  if (whole > 0) {
-    buffer_used_ += static_cast<size_t>(kept_end - first_at);
-    position_ = kept_end;
-    end_ = std::max(end_, position_);
-  } else {
-    // Nor the zeros laid down before the first of them.
-    buffer_used_ = static_cast<size_t>(std::max(end_, buffer_start_) - buffer_start_);
-  }
-  source.position_ += kept;
-  if (whole < taken) Raise(ErrorKind::EReadError, kStreamReadError);
-  return taken;
 }
 
 void FileStream::DiscardFrom(uint64_t end) {

@@ -157,6 +157,11 @@ class FileStream {
   bool MayHaveOtherNames() const;
 
  private:
+  // Large enough that a run of small entries costs a few system calls per
+  // megabyte rather than one per entry.
+  static constexpr size_t kBufferSize = 1 << 20;
+  static constexpr uint64_t kPageSize = 4096;
+
   FileStream(const std::string& path, intptr_t file, uint64_t size);
   static std::unique_ptr<FileStream> OpenIfFile(const std::string& path, FileMode mode,
                                                 bool briefly);
