@@ -7,6 +7,8 @@ namespace {
 
 constexpr size_t kOutputBufferSize = 64 << 10;
 
+// Process-wide, like the standard handles themselves: the output waiting
+// for standard output, and what the streams lead into.
 std::string output;
 bool output_is_terminal = false;
 // The files standard output and standard error write into, where they do,
@@ -18,13 +20,13 @@ bool output_cut = false, error_cut = false;
 
 std::string InOutErrorMessage(int code) {
   switch (code) {
-    case 2: return "File not found";
-    case 3: return "Invalid filename";
-    case 4: return "Too many open files";
-    case 5: return "File access denied";
-    case 100: return "Read beyond end of file";
-    case 101: return "Disk full";
-    case 106: return "Invalid numeric input";
+    case kIoFileNotFound: return "File not found";
+    case kIoInvalidFilename: return "Invalid filename";
+    case kIoTooManyOpenFiles: return "Too many open files";
+    case kIoAccessDenied: return "File access denied";
+    case kIoReadBeyondEnd: return "Read beyond end of file";
+    case kIoDiskFull: return "Disk full";
+    case kIoInvalidNumericInput: return "Invalid numeric input";
   }
   return "I/O error " + std::to_string(code);
 }

@@ -11,6 +11,16 @@
 
 #include "platform/file_stream.h"
 
+// The run-time's own I/O result codes that reports name: where the system's
+// error is one of these, it is reported as the run-time would.
+constexpr int kIoFileNotFound = 2;
+constexpr int kIoInvalidFilename = 3;
+constexpr int kIoTooManyOpenFiles = 4;
+constexpr int kIoAccessDenied = 5;
+constexpr int kIoReadBeyondEnd = 100;
+constexpr int kIoDiskFull = 101;
+constexpr int kIoInvalidNumericInput = 106;
+
 void NativeConsoleStart();
 // The files standard output and standard error write into; unknown for a
 // terminal, a pipe or a device.

@@ -5,16 +5,18 @@
 
 #include "platform/console_native.h"
 #include "platform/file_native.h"
+#include "platform/interrupted_posix.h"
+#include "platform/native_io.h"
 
 namespace {
 
 int InOutResult(int error) {
   switch (error) {
-    case ENOENT: return 2;
-    case EMFILE: return 4;
+    case ENOENT: return kIoFileNotFound;
+    case EMFILE: return kIoTooManyOpenFiles;
     case EACCES:
-    case EPERM: return 5;
-    case ENOSPC: return 101;
+    case EPERM: return kIoAccessDenied;
+    case ENOSPC: return kIoDiskFull;
   }
   return error;
 }
@@ -49,35 +51,23 @@ FileIdentity NativeStderrIdentity() { return NativeIdentity(STDERR_FILENO); }
 bool NativeStdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 int NativeWriteStdout(const char* data, size_t count) {
-  while (count > 0) {
-    ssize_t put = write(STDOUT_FILENO, data, count);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return InOutResult(errno);
-    if (put == 0) return 101;
-    data += put;
-    count -= static_cast<size_t>(put);
-  }
-  return 0;
+  int error = 0;
+  bool written = WriteAll(data, count, [&](const char* some, size_t size) {
+    int64_t put = NativeWriteSome(STDOUT_FILENO, some, size);
+    if (put < 0) error = errno;
+    return put;
+  });
+  return written ? 0 : error != 0 ? InOutResult(error) : kIoDiskFull;
 }
 
 int NativeReadStdin(char* data, size_t count, size_t* got) {
-  ssize_t n;
-  do {
-    n = read(STDIN_FILENO, data, count);
-  } while (n < 0 && errno == EINTR);
+  ssize_t n = RetryInterrupted([&] { return read(STDIN_FILENO, data, count); });
   if (n < 0) return InOutResult(errno);
   *got = static_cast<size_t>(n);
   return 0;
 }
 
 void NativeWriteStderr(const std::string& text) {
-  const char* data = text.data();
-  size_t count = text.size();
-  while (count > 0) {
-    ssize_t put = write(STDERR_FILENO, data, count);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
-    data += put;
-    count -= static_cast<size_t>(put);
-  }
+  WriteAll(text.data(), text.size(),
+           [](const char* some, size_t size) { return NativeWriteSome(STDERR_FILENO, some, size); });
 }

@@ -9,9 +9,9 @@
 namespace {
 
 // The console's I/O result codes are Windows error codes already, but for a
-// full disk, which the run-time reports as its own code 101.
+// full disk, which the run-time reports as its own code.
 int InOutResult(DWORD error) {
-  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return 101;
+  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return kIoDiskFull;
   return static_cast<int>(error);
 }
 
@@ -43,17 +43,15 @@ bool NativeStdoutIsTerminal() {
 int NativeWriteStdout(const char* data, size_t count) {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   if (!IsHandle(out)) return ERROR_INVALID_HANDLE;
-  while (count > 0) {
-    DWORD put = 0;
-    DWORD chunk = count > (1u << 30) ? (1u << 30) : static_cast<DWORD>(count);
-    // A pipe whose reader is gone fails here with ERROR_BROKEN_PIPE or
-    // ERROR_NO_DATA, which is a failed write like any other.
-    if (!WriteFile(out, data, chunk, &put, nullptr)) return InOutResult(GetLastError());
-    if (put == 0) return 101;
-    data += put;
-    count -= put;
-  }
-  return 0;
+  // A pipe whose reader is gone fails here with ERROR_BROKEN_PIPE or
+  // ERROR_NO_DATA, which is a failed write like any other.
+  DWORD error = 0;
+  bool written = WriteAll(data, count, [&](const char* some, size_t size) {
+    int64_t put = NativeWriteSome(reinterpret_cast<NativeFile>(out), some, size);
+    if (put < 0) error = GetLastError();
+    return put;
+  });
+  return written ? 0 : error != 0 ? InOutResult(error) : kIoDiskFull;
 }
 
 int NativeReadStdin(char* data, size_t count, size_t* got) {
@@ -99,12 +97,7 @@ void NativeWriteStderr(const std::string& text) {
   std::vector<char> oem(static_cast<size_t>(size));
   WideCharToMultiByte(CP_OEMCP, 0, wide.data(), static_cast<int>(wide.size()), oem.data(),
                       size, nullptr, nullptr);
-  const char* data = oem.data();
-  DWORD left = static_cast<DWORD>(oem.size());
-  while (left > 0) {
-    DWORD put = 0;
-    if (!WriteFile(err, data, left, &put, nullptr) || put == 0) return;
-    data += put;
-    left -= put;
-  }
+  WriteAll(oem.data(), oem.size(), [&](const char* some, size_t size) {
+    return NativeWriteSome(reinterpret_cast<NativeFile>(err), some, size);
+  });
 }

@@ -9,8 +9,7 @@
 #include <string>
 
 #include "platform/file_stream.h"
-
-constexpr intptr_t kNoFile = -1;
+#include "platform/native_io.h"
 
 bool NativeIsFile(const std::string& path);
 bool NativeNameExists(const std::string& path);
@@ -38,6 +37,10 @@ bool NativeMayHaveOtherNames(intptr_t file, const std::string& path);
 int64_t NativeReadAt(intptr_t file, void* data, size_t count, uint64_t offset);
 int64_t NativeWriteAt(intptr_t file, const void* data, size_t count,
                       uint64_t offset);
+// One write of at most `count` bytes where the file's own position is,
+// retried when interrupted: the bytes written, -1 on error (errno or
+// GetLastError tells which). With WriteAll, the loop every writer uses.
+int64_t NativeWriteSome(NativeFile file, const char* data, size_t count);
 
 // One slice of memory that a scattered read fills.
 struct NativeSlice {

@@ -182,18 +182,16 @@ void FileStream::ReadBuffer(void* data, size_t count) {
 
 void FileStream::Flush() {
   if (!pending_ || buffer_used_ == 0) return;
-  const char* data = data_;
-  size_t left = buffer_used_;
+  size_t used = buffer_used_;
   uint64_t at = buffer_start_;
   // Whatever happens, this data is not offered again.
   buffer_used_ = 0;
-  while (left > 0) {
-    int64_t put = NativeWriteAt(file_, data, left, at);
-    if (put <= 0) Raise(ErrorKind::EWriteError, kStreamWriteError);
-    data += put;
-    left -= static_cast<size_t>(put);
-    at += static_cast<uint64_t>(put);
-  }
+  bool written = WriteAll(data_, used, [&](const char* some, size_t size) {
+    int64_t put = NativeWriteAt(file_, some, size, at);
+    if (put > 0) at += static_cast<uint64_t>(put);
+    return put;
+  });
+  if (!written) Raise(ErrorKind::EWriteError, kStreamWriteError);
 }
 
 char* FileStream::ReserveAppend(size_t count) {

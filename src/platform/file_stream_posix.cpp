@@ -12,15 +12,16 @@
 #include <vector>
 
 #include "platform/file_native.h"
+#include "platform/interrupted_posix.h"
 #include "platform/long_path_posix.h"
 #include "platform/paths.h"
 
 namespace {
 
-// Files this process holds. flock keeps other processes out, but whether two
-// descriptors of one process exclude each other depends on the file system,
-// so the same file is refused here first. Streams may be opened and closed
-// on several threads.
+// Process-wide: the files this process holds. flock keeps other processes
+// out, but whether two descriptors of one process exclude each other
+// depends on the file system, so the same file is refused here first.
+// Streams may be opened and closed on several threads.
 struct HeldFile {
   int fd;
   dev_t device;
@@ -133,9 +134,10 @@ uint64_t NativeReadScattered(intptr_t file, const NativeSlice* slices, size_t co
   struct iovec* next = vectors;
   uint64_t total = 0;
   while (count > 0) {
-    ssize_t got = preadv(static_cast<int>(file), next, static_cast<int>(count),
-                         static_cast<off_t>(offset + total));
-    if (got < 0 && errno == EINTR) continue;
+    ssize_t got = RetryInterrupted([&] {
+      return preadv(static_cast<int>(file), next, static_cast<int>(count),
+                    static_cast<off_t>(offset + total));
+    });
     if (got <= 0) break;
     total += static_cast<uint64_t>(got);
     // Past the slices filled whole, into the one filled in part.
@@ -154,20 +156,18 @@ uint64_t NativeReadScattered(intptr_t file, const NativeSlice* slices, size_t co
 }
 
 int64_t NativeReadAt(intptr_t file, void* data, size_t count, uint64_t offset) {
-  ssize_t got;
-  do {
-    got = pread(static_cast<int>(file), data, count, static_cast<off_t>(offset));
-  } while (got < 0 && errno == EINTR);
-  return got;
+  return RetryInterrupted(
+      [&] { return pread(static_cast<int>(file), data, count, static_cast<off_t>(offset)); });
 }
 
 int64_t NativeWriteAt(intptr_t file, const void* data, size_t count,
                       uint64_t offset) {
-  ssize_t put;
-  do {
-    put = pwrite(static_cast<int>(file), data, count, static_cast<off_t>(offset));
-  } while (put < 0 && errno == EINTR);
-  return put;
+  return RetryInterrupted(
+      [&] { return pwrite(static_cast<int>(file), data, count, static_cast<off_t>(offset)); });
+}
+
+int64_t NativeWriteSome(NativeFile file, const char* data, size_t count) {
+  return RetryInterrupted([&] { return write(static_cast<int>(file), data, count); });
 }
 
 int NativeTruncate(intptr_t file, uint64_t size) {
@@ -220,11 +220,9 @@ int64_t NativeCopy(intptr_t from, uint64_t from_offset, intptr_t to,
   off_t out = static_cast<off_t>(to_offset);
   // One call moves at most about 2 GiB.
   size_t length = static_cast<size_t>(std::min<uint64_t>(count, 1u << 30));
-  ssize_t copied;
-  do {
-    copied = copy_file_range(static_cast<int>(from), &in, static_cast<int>(to),
-                             &out, length, 0);
-  } while (copied < 0 && errno == EINTR);
+  ssize_t copied = RetryInterrupted([&] {
+    return copy_file_range(static_cast<int>(from), &in, static_cast<int>(to), &out, length, 0);
+  });
   return copied < 0 ? -1 : copied;
 #else
   (void)from, (void)from_offset, (void)to, (void)to_offset, (void)count;

@@ -105,6 +105,12 @@ int64_t NativeWriteAt(intptr_t file, const void* data, size_t count,
   return put;
 }
 
+int64_t NativeWriteSome(NativeFile file, const char* data, size_t count) {
+  DWORD put = 0;
+  if (!WriteFile(AsHandle(file), data, ClampCount(count), &put, nullptr)) return -1;
+  return put;
+}
+
 int NativeTruncate(intptr_t file, uint64_t size) {
   LARGE_INTEGER position;
   position.QuadPart = static_cast<LONGLONG>(size);

@@ -36,6 +36,12 @@ class NewFile {
   [[maybe_unused]] int way_ = 0;  // how it gets its name, where there are several ways
 };
 
+// For the systems' implementations: a name in `directory` (as
+// DirectoryPartLength cuts it) for a file on its way to its name, another
+// at each call, from every thread. It starts with a dot and ends in ".tmp":
+// never a name that fsdpack reads.
+std::string TemporaryNameIn(const std::string& directory);
+
 // Makes new files take the way that file systems without unnamed files
 // (POSIX), or without hard links (Windows), take, which tests exercise
 // through this.

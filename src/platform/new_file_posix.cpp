@@ -10,20 +10,18 @@
 
 #include "platform/directory.h"
 #include "platform/failure.h"
+#include "platform/file_native.h"
 #include "platform/long_path_posix.h"
 
 namespace {
 
-constexpr intptr_t kNoFile = -1;
-
-// Set once a file system refuses unnamed files, so that a run asks once.
-// New files may be made on several threads at once.
+// Process-wide, and reached from several threads: set once a file system
+// refuses unnamed files, so that a run asks once.
 std::atomic<bool> temporary_names{false};
-std::atomic<unsigned> temporary_counter{0};
 
-// How an unnamed file gets its name. linkat with AT_EMPTY_PATH needs a
-// privilege on older kernels; the /proc path of the descriptor works
-// without one. Found out by the first file of a run.
+// Process-wide: how an unnamed file gets its name. linkat with
+// AT_EMPTY_PATH needs a privilege on older kernels; the /proc path of the
+// descriptor works without one. Found out by the first file of a run.
 enum class LinkWay { kUntried, kEmptyPath, kProcPath };
 std::atomic<LinkWay> link_way{LinkWay::kUntried};
 
@@ -78,11 +76,8 @@ NewFile::NewFile(const std::string& path) : path_(path), file_(kNoFile) {
       RaiseFileError(ErrorKind::EFCreateError, path, errno);
     temporary_names = true;
   }
-  // The name starts with a dot and ends in ".tmp": never one that fsdpack
-  // reads.
   for (;;) {
-    temporary_ = directory + ".fsdunpack-" + std::to_string(getpid()) + "-" +
-                 std::to_string(temporary_counter++) + ".tmp";
+    temporary_ = TemporaryNameIn(directory);
     int fd = open(temporary_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0) {
       file_ = fd;
@@ -106,14 +101,10 @@ void NewFile::Discard() {
 }
 
 void NewFile::Write(const void* data, size_t count) {
-  const char* in = static_cast<const char*>(data);
-  while (count > 0) {
-    ssize_t put = write(static_cast<int>(file_), in, count);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) Raise(ErrorKind::EWriteError, kStreamWriteError);
-    in += put;
-    count -= static_cast<size_t>(put);
-  }
+  if (!WriteAll(static_cast<const char*>(data), count, [&](const char* some, size_t size) {
+        return NativeWriteSome(file_, some, size);
+      }))
+    Raise(ErrorKind::EWriteError, kStreamWriteError);
 }
 
 bool NewFile::Commit() {

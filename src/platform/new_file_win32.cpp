@@ -10,6 +10,7 @@
 
 #include "platform/directory.h"
 #include "platform/failure.h"
+#include "platform/file_native.h"
 #include "platform/held_wait.h"
 #include "platform/wide_win32.h"
 
@@ -34,17 +35,14 @@ namespace {
 
 HANDLE AsHandle(intptr_t file) { return reinterpret_cast<HANDLE>(file); }
 
-const intptr_t kNoFile = reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE);
-
 // How a file gets its name.
 constexpr int kByLink = 0;
 constexpr int kByRename = 1;
 
-// New files may be made on several threads at once.
-std::atomic<unsigned> temporary_counter{0};
-// Set once a link is refused for want of hard links.
+// Process-wide, and reached from several threads: set once a link is
+// refused for want of hard links.
 std::atomic<bool> no_hard_links{false};
-// Tests take the way of a file system without hard links.
+// Process-wide: tests take the way of a file system without hard links.
 std::atomic<bool> links_refused{false};
 
 // ntdll's calls, which every Windows has but no import library of the
@@ -159,15 +157,11 @@ DWORD RenameByHandle(HANDLE file, const std::wstring& target) {
   return error;
 }
 
-void WriteAll(HANDLE file, const char* data, size_t count) {
-  while (count > 0) {
-    DWORD chunk = count > (1u << 30) ? (1u << 30) : static_cast<DWORD>(count);
-    DWORD put = 0;
-    if (!WriteFile(file, data, chunk, &put, nullptr) || put == 0)
-      Raise(ErrorKind::EWriteError, kStreamWriteError);
-    data += put;
-    count -= put;
-  }
+void WriteOrFail(HANDLE file, const char* data, size_t count) {
+  if (!WriteAll(data, count, [&](const char* some, size_t size) {
+        return NativeWriteSome(reinterpret_cast<NativeFile>(file), some, size);
+      }))
+    Raise(ErrorKind::EWriteError, kStreamWriteError);
 }
 
 // The temporary file's bytes copied to a file created as `path`, where
@@ -198,7 +192,7 @@ DWORD CopyToName(HANDLE temporary, const std::string& path) {
       got = 0;
     }
     if (got == 0) break;
-    WriteAll(copy, buffer.data(), got);
+    WriteOrFail(copy, buffer.data(), got);
     at += got;
   }
   return MarkForDeletion(copy, false) ? 0 : GetLastError();
@@ -218,11 +212,8 @@ NewFile::NewFile(const std::string& path) : path_(path), file_(kNoFile) {
   // Deleted on close from the start where a link will name it; a mark that
   // can be taken back, set a moment later, where the file takes the name.
   DWORD deleted = way_ == kByLink ? FILE_FLAG_DELETE_ON_CLOSE : 0;
-  // The name starts with a dot and ends in ".tmp": never one that fsdpack
-  // reads.
   for (;;) {
-    temporary_ = directory + ".fsdunpack-" + std::to_string(GetCurrentProcessId()) + "-" +
-                 std::to_string(temporary_counter++) + ".tmp";
+    temporary_ = TemporaryNameIn(directory);
     std::wstring name = WidePath(temporary_);
     HANDLE handle = INVALID_HANDLE_VALUE;
     DWORD error = Waiting([&] {
@@ -259,7 +250,7 @@ void NewFile::Discard() {
 }
 
 void NewFile::Write(const void* data, size_t count) {
-  WriteAll(AsHandle(file_), static_cast<const char*>(data), count);
+  WriteOrFail(AsHandle(file_), static_cast<const char*>(data), count);
 }
 
 bool NewFile::Commit() {

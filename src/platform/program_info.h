@@ -8,6 +8,9 @@
 // The executable's own file name, without its directory.
 std::string ProgramFileName();
 
+// This process's id, as the system numbers processes.
+unsigned long ProcessId();
+
 // `code` as an offset from the start of the executable image that holds it,
 // as tools like addr2line take it; 0 when it cannot be had.
 uint32_t ImageRelativeAddress(const void* code);

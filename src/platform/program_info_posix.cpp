@@ -15,6 +15,8 @@ std::string ProgramFileName() {
   return path.substr(path.rfind('/') + 1);
 }
 
+unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }
+
 uint32_t ImageRelativeAddress(const void* code) {
   Dl_info info;
   if (code == nullptr || dladdr(code, &info) == 0 || info.dli_fbase == nullptr)

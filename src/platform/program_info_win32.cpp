@@ -16,6 +16,8 @@ std::string ProgramFileName() {
   }
 }
 
+unsigned long ProcessId() { return GetCurrentProcessId(); }
+
 uint32_t ImageRelativeAddress(const void* code) {
   HMODULE module = nullptr;
   if (code == nullptr ||
