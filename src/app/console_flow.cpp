@@ -9,6 +9,7 @@
 #include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/failure.h"
+#include "platform/program_info.h"
 
 // Every failure of a run travels here as an exception and ends the process
 // through the one failure report, with exit status 1.
@@ -24,6 +25,7 @@ Strategy FastStrategy() {
 int RunConsoleTool(int argc, char** argv, const std::string& banner, const std::string& usage,
                    void (*pass)(const std::string& Path, const Strategy& strategy),
                    const Strategy& strategy) {
+  NoteProgramPath(argc > 0 ? argv[0] : nullptr);
   try {
     ConsoleStart();
     ConsoleWriteLine(banner);

@@ -129,10 +129,11 @@ bool NativeErrorMeansNoFile(int error) {
 
 uint64_t NativeReadScattered(intptr_t file, const NativeSlice* slices, size_t count,
                              uint64_t offset) {
+  uint64_t total = 0;
+#if FSDPACK_HAVE_PREADV
   struct iovec vectors[kMaxSlices];
   for (size_t i = 0; i < count; ++i) vectors[i] = {slices[i].data, slices[i].size};
   struct iovec* next = vectors;
-  uint64_t total = 0;
   while (count > 0) {
     ssize_t got = RetryInterrupted([&] {
       return preadv(static_cast<int>(file), next, static_cast<int>(count),
@@ -152,6 +153,19 @@ uint64_t NativeReadScattered(intptr_t file, const NativeSlice* slices, size_t co
       next->iov_len -= left;
     }
   }
+#else
+  // One read per slice, each as far as the file goes.
+  for (size_t i = 0; i < count; ++i) {
+    size_t done = 0;
+    while (done < slices[i].size) {
+      int64_t got = NativeReadAt(file, slices[i].data + done, slices[i].size - done,
+                                 offset + total + done);
+      if (got <= 0) return total + done;
+      done += static_cast<size_t>(got);
+    }
+    total += done;
+  }
+#endif
   return total;
 }
 
@@ -215,7 +229,7 @@ bool NativeMayHaveOtherNames(intptr_t file, const std::string& path) {
 
 int64_t NativeCopy(intptr_t from, uint64_t from_offset, intptr_t to,
                    uint64_t to_offset, uint64_t count) {
-#if defined(__linux__)
+#if FSDPACK_HAVE_COPY_FILE_RANGE
   off_t in = static_cast<off_t>(from_offset);
   off_t out = static_cast<off_t>(to_offset);
   // One call moves at most about 2 GiB.

@@ -7,6 +7,13 @@
 
 #include <string>
 
+// A directory opened only to be a place that names are looked up from.
+#if FSDPACK_HAVE_O_PATH
+constexpr int kDirectoryLookupFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kDirectoryLookupFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
 // Runs `call(directory, name)` on `path`: as it is where the system takes it
 // whole, else (a path of PATH_MAX bytes or more) on its last component from
 // the directory reached one component at a time, so that paths of any length
@@ -16,14 +23,14 @@ inline int AtAnyLength(const std::string& path, Call call) {
   int result = call(AT_FDCWD, path.c_str());
   if (result >= 0 || errno != ENAMETOOLONG) return result;
   size_t last_slash = path.rfind('/');
-  int directory = open(path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  int directory = open(path[0] == '/' ? "/" : ".", kDirectoryLookupFlags);
   size_t start = 0;
   while (directory >= 0 && start < last_slash) {
     size_t end = path.find('/', start);
     std::string component = path.substr(start, end - start);
     start = end + 1;
     if (component.empty()) continue;
-    int next = openat(directory, component.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int next = openat(directory, component.c_str(), kDirectoryLookupFlags);
     close(directory);
     directory = next;
   }

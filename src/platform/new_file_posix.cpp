@@ -16,8 +16,23 @@
 namespace {
 
 // Process-wide, and reached from several threads: set once a file system
-// refuses unnamed files, so that a run asks once.
-std::atomic<bool> temporary_names{false};
+// refuses unnamed files, so that a run asks once. Where the system has no
+// unnamed files at all, every new file takes a temporary name.
+#if FSDPACK_HAVE_O_TMPFILE
+constexpr bool kUnnamedFiles = true;
+#else
+constexpr bool kUnnamedFiles = false;
+#endif
+std::atomic<bool> temporary_names{!kUnnamedFiles};
+
+#if FSDPACK_HAVE_O_TMPFILE
+
+// A file without a name in `directory` (as DirectoryPartLength cuts it).
+int OpenUnnamed(const std::string& directory) {
+  return AtAnyLength(directory + ".", [](int at, const char* name) {
+    return openat(at, name, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  });
+}
 
 // Process-wide: how an unnamed file gets its name. linkat with
 // AT_EMPTY_PATH needs a privilege on older kernels; the /proc path of the
@@ -45,28 +60,44 @@ int LinkUnnamed(int fd, const std::string& path) {
   return ENOENT;
 }
 
+#else
+
+int OpenUnnamed(const std::string&) {
+  errno = EOPNOTSUPP;
+  return -1;
+}
+
+int LinkUnnamed(int, const std::string&) { return EOPNOTSUPP; }
+
+#endif  // FSDPACK_HAVE_O_TMPFILE
+
 // Gives the temporary file its name unless the name is taken. Where the
 // file system has no hard links, a rename that refuses to replace does it.
 int LinkTemporary(const std::string& temporary, const std::string& path, bool* moved) {
   *moved = false;
   if (link(temporary.c_str(), path.c_str()) == 0) return 0;
+#if FSDPACK_HAVE_RENAMEAT2
   if (errno != EPERM && errno != EOPNOTSUPP) return errno;
   if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0)
     return errno;
   *moved = true;
   return 0;
+#else
+  // No rename that refuses to replace: such a file system makes no files.
+  return errno;
+#endif
 }
 
 }  // namespace
 
-void UseTemporaryNamesForNewFiles(bool always) { temporary_names = always; }
+void UseTemporaryNamesForNewFiles(bool always) {
+  temporary_names = always || !kUnnamedFiles;
+}
 
 NewFile::NewFile(const std::string& path) : path_(path), file_(kNoFile) {
   std::string directory = path.substr(0, DirectoryPartLength(path));
   if (!temporary_names) {
-    int fd = AtAnyLength(directory + ".", [](int at, const char* name) {
-      return openat(at, name, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    });
+    int fd = OpenUnnamed(directory);
     if (fd >= 0) {
       file_ = fd;
       return;

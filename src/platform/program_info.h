@@ -7,6 +7,9 @@
 
 // The executable's own file name, without its directory.
 std::string ProgramFileName();
+// The path the program was started by (argv[0]), for ProgramFileName where
+// the system cannot tell it otherwise; call first.
+void NoteProgramPath(const char* argv0);
 
 // This process's id, as the system numbers processes.
 unsigned long ProcessId();

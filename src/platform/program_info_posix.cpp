@@ -6,12 +6,29 @@
 
 #include <vector>
 
+namespace {
+
+// Process-wide: the name the program was started by, where the system
+// cannot tell its own.
+std::string started_as;
+
+}  // namespace
+
+void NoteProgramPath(const char* argv0) {
+  if (argv0 != nullptr) started_as = argv0;
+}
+
 std::string ProgramFileName() {
+  std::string path = started_as;
+#if FSDPACK_HAVE_PROC_SELF
   std::vector<char> buffer(4096);
   ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
-  std::string path = length > 0 && static_cast<size_t>(length) < buffer.size()
-                         ? std::string(buffer.data(), static_cast<size_t>(length))
-                         : std::string(program_invocation_name);
+  if (length > 0 && static_cast<size_t>(length) < buffer.size())
+    path.assign(buffer.data(), static_cast<size_t>(length));
+#endif
+#if FSDPACK_HAVE_PROGRAM_INVOCATION_NAME
+  if (path.empty()) path = program_invocation_name;
+#endif
   return path.substr(path.rfind('/') + 1);
 }
 

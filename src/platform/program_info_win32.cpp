@@ -3,6 +3,9 @@
 #include "platform/program_info.h"
 #include "platform/wide_win32.h"
 
+// Windows tells the executable's name itself.
+void NoteProgramPath(const char*) {}
+
 std::string ProgramFileName() {
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
