@@ -221,8 +221,9 @@ std::vector<Case> AllCases() {
   // a directory listed as one and in one whose names are tested one by one.
   for (std::string archive : {std::string("a.fsd"), std::string("x.fsd/y.fsd")}) {
     std::string replacement = archive == "a.fsd" ? "a_00.msg.z" : "x_00.msg.z/y_00.msg.z";
-    Case linked = Small("replacement_links_to_an_existing_new_archive_" +
-                        std::to_string(cases.size()));
+    Case linked = Small(archive == "a.fsd"
+                            ? "replacement_links_to_an_existing_new_archive_listed"
+                            : "replacement_links_to_an_existing_new_archive_name_by_name");
     linked.files = {{archive, SmallArchive()}, {"new/" + archive, "precious data"}};
     linked.arguments = {archive};
     linked.setup = [=](const ScratchDir& dir) {
@@ -288,8 +289,14 @@ std::vector<Case> AllCases() {
   cases.push_back(long_path);
 
   // Bytes that are no UTF-8 and a leading "-" are names like any other.
-  for (std::string name : {std::string("-a"), std::string("\xC3\xA9t\xC3\xA9 \xFF")}) {
-    Case odd = Small("odd_name_" + std::to_string(cases.size()));
+  struct OddName {
+    const char* case_name;
+    std::string name;
+  };
+  for (const OddName& odd_name : {OddName{"leading_dash_name", "-a"},
+                                  OddName{"name_that_is_no_utf8", "\xC3\xA9t\xC3\xA9 \xFF"}}) {
+    const std::string& name = odd_name.name;
+    Case odd = Small(odd_name.case_name);
     odd.files = {{name + ".fsd", SmallArchive()}, {name + "_00.msg.z", "ODD"}};
     odd.arguments = {name + ".fsd"};
     odd.written = {{"new/" + name + ".fsd", Table(kHeaderWord, {{0x10, 1}}) + "ODD"}};

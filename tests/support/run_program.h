@@ -56,8 +56,6 @@ class FileHold {
   intptr_t handle_;
 };
 
-#endif  // FSDPACK_TESTS_SUPPORT_RUN_PROGRAM_H_
-
 // What differs between systems in what fsdpack prints, stated once.
 extern const char kExecutableSuffix[];  // "" or ".exe"
 enum class SystemError {
@@ -74,3 +72,5 @@ std::string TextOf(SystemError error);
 // The bytes a failure report's text becomes in a file: on Windows those of
 // the OEM code page, elsewhere the text itself.
 std::string ReportBytes(const std::string& text);
+
+#endif  // FSDPACK_TESTS_SUPPORT_RUN_PROGRAM_H_

@@ -10,6 +10,7 @@
 
 #include "platform/failure.h"
 #include "platform/new_file.h"
+#include "support/failure_of.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 
@@ -113,14 +114,10 @@ TEST_P(NewFileTest, DroppedWithoutCommitLeavesNothing) {
 
 TEST_P(NewFileTest, MissingDirectoryFailsToCreate) {
   std::string path = (dir_ / "missing" / "out").string();
-  try {
-    NewFile file(path);
-    ADD_FAILURE() << "created";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.kind, ErrorKind::EFCreateError);
-    EXPECT_EQ(failure.message, "Cannot create file \"" + path + "\". " +
-                                   TextOf(SystemError::kPathNotFound));
-  }
+  Failure failure = FailureOf([&] { NewFile file(path); });
+  EXPECT_EQ(failure.kind, ErrorKind::EFCreateError);
+  EXPECT_EQ(failure.message,
+            "Cannot create file \"" + path + "\". " + TextOf(SystemError::kPathNotFound));
   EXPECT_EQ(Names(dir_.path()), std::vector<std::string>{});
 }
 

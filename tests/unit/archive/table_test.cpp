@@ -1,13 +1,10 @@
-// The pure steps of the rebuild pass: orderings, derived lengths, listing
-// lines and block placement.
+// The table in memory: its two orderings, derived lengths and listing lines.
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "archive/placement.h"
 #include "archive/table.h"
-#include "platform/failure.h"
 
 namespace {
 
@@ -87,23 +84,6 @@ TEST(ListingLine, EightDigitsABarEightDigits) {
   std::string line;
   AppendListingLine(&line, {3, 0x100, 0x80});
   EXPECT_EQ(line, "00000100|00000080");
-}
-
-TEST(BlockStart, AlignsToSixteenWithinThirtyTwoBits) {
-  struct {
-    uint64_t position;
-    uint64_t start;
-  } fits[] = {{0x10, 0x10}, {0x18, 0x20}, {0x21, 0x30}, {0xFFFFFFF0, 0xFFFFFFF0}};
-  for (const auto& c : fits) EXPECT_EQ(BlockStart(c.position), c.start);
-  for (uint64_t beyond : {uint64_t{0xFFFFFFF1}, uint64_t{1} << 32, uint64_t{5} << 32}) {
-    try {
-      BlockStart(beyond);
-      ADD_FAILURE() << beyond;
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.kind, ErrorKind::ERangeError);
-      EXPECT_EQ(failure.message, "Range check error");
-    }
-  }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// What only POSIX systems let a test stage on its own files.
+// FileStream where only a POSIX system lets a test stage it: a source cut
+// while it is copied, links, FIFOs and devices, two names of one file.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,21 +7,13 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/command_line.h"
-#include "platform/failure.h"
 #include "platform/file_stream.h"
 #include "support/archive_builder.h"
+#include "support/failure_of.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 
 namespace {
-
-TEST(CommandLineArguments, SkipsEmptyArguments) {
-  char program[] = "fsdpack", empty[] = "", first[] = "a.fsd", second[] = "b.fsd";
-  char* argv[] = {program, empty, first, second, nullptr};
-  EXPECT_EQ(CommandLineArguments(4, argv), (std::vector<std::string>{"a.fsd", "b.fsd"}));
-  EXPECT_TRUE(CommandLineArguments(2, argv).empty());
-}
 
 // A source that shrinks after it was opened (another program truncating a
 // replacement file meanwhile) fails the copy, keeping only whole chunks.
@@ -35,13 +28,9 @@ TEST(FileStreamShrinking, SourceCutWhileCopiedKeepsWholeChunks) {
       target.WriteBuffer("0123456789", 10);
       target.SetPosition(16);
       std::filesystem::resize_file(dir / "source", cut_to);
-      try {
-        target.CopyFrom(source, source.Size());
-        ADD_FAILURE() << "copied from a shrunk source";
-      } catch (const Failure& failure) {
-        EXPECT_EQ(failure.kind, ErrorKind::EReadError);
-        EXPECT_EQ(failure.message, "Stream read error");
-      }
+      Failure failure = FailureOf([&] { target.CopyFrom(source, source.Size()); });
+      EXPECT_EQ(failure.kind, ErrorKind::EReadError);
+      EXPECT_EQ(failure.message, "Stream read error");
     }
     size_t kept = cut_to - cut_to % 61440;
     std::string expected = kept == 0 ? std::string("0123456789")
@@ -73,23 +62,18 @@ TEST(FileStreamNames, OnlyRegularFilesOpen) {
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
   for (std::string path : {(dir / "fifo").string(), std::string("/dev/zero")}) {
     for (FileMode mode : {FileMode::kOpenRead, FileMode::kOpenOrCreate}) {
-      try {
-        FileStream stream(path, mode);
-        ADD_FAILURE() << path << " opened";
-      } catch (const Failure& failure) {
-        EXPECT_EQ(failure.kind, mode == FileMode::kOpenRead ? ErrorKind::EFOpenError
-                                                            : ErrorKind::EFCreateError);
-        EXPECT_EQ(failure.message.substr(failure.message.size() -
-                                         TextOf(SystemError::kNotAFile).size()),
-                  TextOf(SystemError::kNotAFile));
-      }
+      Failure failure = FailureOf([&] { FileStream stream(path, mode); });
+      EXPECT_EQ(failure.kind, mode == FileMode::kOpenRead ? ErrorKind::EFOpenError
+                                                          : ErrorKind::EFCreateError)
+          << path;
+      std::string text = TextOf(SystemError::kNotAFile);
+      EXPECT_TRUE(failure.message.size() >= text.size() &&
+                  failure.message.compare(failure.message.size() - text.size(), text.size(),
+                                          text) == 0)
+          << failure.message;
     }
   }
 }
-
-}  // namespace
-
-namespace {
 
 // Two names of one file, read briefly on two threads at once, both succeed,
 // one after the other; the file a pass holds for its whole length still
@@ -113,12 +97,8 @@ TEST(FileStreamNames, BriefReadsOfOneFileWaitForEachOther) {
   EXPECT_EQ(opened, 400);
 
   FileStream held((dir / "one").string(), FileMode::kOpenRead);
-  try {
-    FileStream::OpenBriefly((dir / "two").string());
-    ADD_FAILURE() << "opened a held file";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.kind, ErrorKind::EFOpenError);
-  }
+  EXPECT_EQ(FailureOf([&] { FileStream::OpenBriefly((dir / "two").string()); }).kind,
+            ErrorKind::EFOpenError);
 }
 
 }  // namespace

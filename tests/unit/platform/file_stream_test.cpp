@@ -7,21 +7,11 @@
 #include "platform/file_stream.h"
 #include "platform/paths.h"
 #include "support/archive_builder.h"
+#include "support/failure_of.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 
 namespace {
-
-template <typename Action>
-Failure FailureOf(Action action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return failure;
-  }
-  ADD_FAILURE() << "no failure";
-  return {};
-}
 
 class FileStreamTest : public testing::Test {
  protected:
@@ -155,10 +145,6 @@ TEST_F(FileStreamTest, ExistenceMeansAFileThatIsNoDirectory) {
   EXPECT_FALSE(FileExists(Path("missing")));
   EXPECT_FALSE(FileExists(""));
 }
-
-}  // namespace
-
-namespace {
 
 // Scattered copies: consecutive source bytes into pieces of the target with
 // zero gaps between them, short pieces many to a read, long ones alone.

@@ -1,7 +1,8 @@
+// Full paths folded by their text alone.
+
 #include <gtest/gtest.h>
 
 #include "platform/paths.h"
-#include "platform/system_error.h"
 
 namespace {
 
@@ -23,13 +24,6 @@ TEST(LexicalFullPath, FoldsWithoutTouchingTheDisk) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(LexicalFullPath(c.cwd, c.path), c.full) << c.cwd << " + " << c.path;
-}
-
-TEST(TrimErrorText, DropsTrailingBlanksLineEndsAndPeriods) {
-  EXPECT_EQ(TrimErrorText("The system cannot find the file specified. \r\n"),
-            "The system cannot find the file specified");
-  EXPECT_EQ(TrimErrorText("No such file or directory"), "No such file or directory");
-  EXPECT_EQ(TrimErrorText(". .\n"), "");
 }
 
 }  // namespace
