@@ -4,8 +4,8 @@ the same replacement files), and fsdunpack against tar extracting the same
 files.
 
 Generates archives in a scratch directory (tmpfs by default), runs each tool
-and its reference interleaved, and prints medians, ratios and the tool's peak
-memory. Every result is checked byte for byte against the tools run with the
+and its reference interleaved, and prints the fastest run and the median of
+each, their ratios and the tool's peak memory. Every result is checked byte for byte against the tools run with the
 plain strategy (build/tests/fsdpack_plain and fsdunpack_plain).
 """
 
@@ -71,9 +71,17 @@ def filecmp(a, b):
                 return True
 
 
-def print_row(name, size, entries, tool, reference, peak, identical):
-    print(f"{name:<40} {size / (1 << 20):9.1f} {entries:>9} {tool:9.3f} {reference:9.3f} "
-          f"{tool / reference:6.2f} {peak / 1024:8.1f}  {identical}", flush=True)
+def print_row(name, size, entries, tool_times, reference_times, peak, identical):
+    """One scenario: the fastest run of each and, after the slash, the medians.
+    A shared machine slows single runs by several times; the fastest of many
+    is the steadier figure."""
+    tool, reference = min(tool_times), min(reference_times)
+    tool_median = statistics.median(tool_times)
+    reference_median = statistics.median(reference_times)
+    print(f"{name:<40} {size / (1 << 20):7.1f} {entries:>8} "
+          f"{tool:6.3f}/{tool_median:6.3f} {reference:6.3f}/{reference_median:6.3f} "
+          f"{tool / reference:5.2f}/{tool_median / reference_median:5.2f} "
+          f"{peak / 1024:8.1f}  {identical}", flush=True)
 
 
 def scenario(args, work, name, sizes, replaced_every=0, aligned=False, floor=False):
@@ -142,13 +150,13 @@ def scenario(args, work, name, sizes, replaced_every=0, aligned=False, floor=Fal
         identical = "yes" if filecmp(output, output + ".fast") else "NO"
         os.remove(output + ".fast")
     median = statistics.median(tool_times)
-    print_row(name + (" (tar -cf)" if against_tar else ""), size, len(sizes), median,
-              statistics.median(reference_times), max(peaks), identical)
+    print_row(name + (" (tar -cf)" if against_tar else ""), size, len(sizes), tool_times,
+              reference_times, max(peaks), identical)
     if floor:
-        floor_median = statistics.median(floor_times)
-        print(f"  floor: dd of the data to its new place {floor_median:.3f} s, "
-              f"fsdpack {median / floor_median:.2f}x, cp {statistics.median(reference_times) / floor_median:.2f}x",
-              flush=True)
+        fastest_floor = min(floor_times)
+        print(f"  floor: dd of the data to its new place {fastest_floor:.3f} s (fastest), "
+              f"fsdpack {min(tool_times) / fastest_floor:.2f}x, "
+              f"cp {min(reference_times) / fastest_floor:.2f}x", flush=True)
     shutil.rmtree(directory)
     return median
 
@@ -207,8 +215,7 @@ def unpack_scenario(args, work, name, sizes):
         os.symlink(archive, os.path.join(untarred, "a.fsd"))
         run([args.plain_unpack, "a.fsd"], untarred)
         identical = "yes" if same_entries(extracted, untarred) else "NO"
-    print_row(name, size, len(sizes), statistics.median(tool_times),
-              statistics.median(tar_times), max(peaks), identical)
+    print_row(name, size, len(sizes), tool_times, tar_times, max(peaks), identical)
     shutil.rmtree(directory)
 
 
@@ -234,8 +241,8 @@ def main():
     rng = random.Random(7)
     work = tempfile.mkdtemp(prefix="fsdpack-bench-", dir=args.dir)
     try:
-        print(f"{'fsdpack':<40} {'MiB':>9} {'entries':>9} {'fsdpack s':>9} "
-              f"{'cp s':>9} {'ratio':>6} {'peak MiB':>8}  identical")
+        print(f"{'fsdpack (fastest/median)':<40} {'MiB':>7} {'entries':>8} {'fsdpack s':>13} "
+              f"{'cp s':>13} {'ratio':>11} {'peak MiB':>8}  identical")
         scenario(args, work, "64 x 16 MiB", [16 << 20] * 64, floor=True)
         small = [rng.randint(2048, 3072) for _ in range(100_000)]
         scenario(args, work, "100k x 2-3 KiB", small)
@@ -247,8 +254,8 @@ def main():
         t1m = scenario(args, work, "1M x 16 B", [16] * 1_000_000)
         if t100k and t1m:
             print(f"1M / 100k entries of 16 B: {t1m / t100k:.1f}x the time")
-        print(f"\n{'fsdunpack':<40} {'MiB':>9} {'entries':>9} {'unpack s':>9} "
-              f"{'tar -x s':>9} {'ratio':>6} {'peak MiB':>8}  identical")
+        print(f"\n{'fsdunpack (fastest/median)':<40} {'MiB':>7} {'entries':>8} {'unpack s':>13} "
+              f"{'tar -x s':>13} {'ratio':>11} {'peak MiB':>8}  identical")
         unpack_scenario(args, work, "unpack 100k x 2-3 KiB", small)
     finally:
         shutil.rmtree(work, ignore_errors=True)
