@@ -421,7 +421,8 @@ TEST(Concurrency, SecondRunOnAHeldArchiveFailsAndTheFirstCompletes) {
 
 // A disk that fills up: files made ahead on other threads take the space the
 // next file in order needs, yet the files written are exactly those a plain
-// loop fits, and the run fails with EWriteError at the first that does not.
+// loop fits, as the plain strategy writes them, and the run fails with
+// EWriteError at the first that does not.
 // A tmpfs of its own, in a mount namespace of its own, is the small disk.
 TEST(DiskFull, UnpackWritesWhatAPlainLoopFits) {
   constexpr uint32_t kEntries = 24, kEntrySize = 50000;
@@ -443,12 +444,12 @@ TEST(DiskFull, UnpackWritesWhatAPlainLoopFits) {
     if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         mount("tmpfs", (dir / "disk").c_str(), "tmpfs", 0, size.c_str()) != 0)
       _exit(77);
-    std::string lines;
-    for (int run = 0; run < kRuns; ++run) {
+    // A run on the archive alone on the disk: every name there but the
+    // archive afterwards, and whether it holds its entry whole.
+    auto unpack = [&](const std::string& program, RunResult* result) {
       for (const auto& entry : fs::directory_iterator(dir / "disk")) fs::remove(entry.path());
       WriteBytes(dir / "disk/a.fsd", old);
-      RunResult result = RunProgram(ToolPath(Tool::kFsdunpack), {"a.fsd"}, dir / "disk");
-      // Every name there but the archive, and whether it holds its entry whole.
+      *result = RunProgram(program, {"a.fsd"}, dir / "disk");
       std::string names;
       for (const auto& entry : fs::directory_iterator(dir / "disk")) {
         std::string name = entry.path().filename().string();
@@ -457,6 +458,15 @@ TEST(DiskFull, UnpackWritesWhatAPlainLoopFits) {
         bool whole = ReadBytes(entry.path()) == old.substr(slots[index].offset, kEntrySize);
         names += name + (whole ? "" : "(part)") + " ";
       }
+      return names;
+    };
+    std::string lines;
+    for (int run = 0; run < kRuns; ++run) {
+      // The plain strategy, one file after another, as well.
+      RunResult plain;
+      std::string plain_names = unpack(FSDUNPACK_PLAIN_EXECUTABLE, &plain);
+      RunResult result;
+      std::string names = unpack(ToolPath(Tool::kFsdunpack), &result);
       // What a plain loop fits in the same space: one file after another.
       for (const auto& entry : fs::directory_iterator(dir / "disk"))
         if (entry.path().filename() != "a.fsd") fs::remove(entry.path());
@@ -471,7 +481,7 @@ TEST(DiskFull, UnpackWritesWhatAPlainLoopFits) {
       }
       bool write_error = result.err.find("EWriteError") != std::string::npos;
       lines += std::to_string(result.status) + "|" + std::to_string(fits) + "|" + names + "|" +
-               (write_error ? "EWriteError" : "another report") + "\n";
+               (write_error ? "EWriteError" : "another report") + "|" + plain_names + "\n";
     }
     WriteBytes(report, lines);
     _exit(0);
@@ -498,6 +508,7 @@ TEST(DiskFull, UnpackWritesWhatAPlainLoopFits) {
       expected += name;
     }
     std::string names = line.substr(bar2 + 1, bar3 - bar2 - 1);
+    std::string plain_names = line.substr(line.rfind('|') + 1);
     // Directory order is the file system's: compare as sets.
     auto sorted = [](const std::string& list) {
       std::vector<std::string> words;
@@ -508,6 +519,7 @@ TEST(DiskFull, UnpackWritesWhatAPlainLoopFits) {
       return words;
     };
     EXPECT_EQ(sorted(names), sorted(expected));
+    EXPECT_EQ(sorted(plain_names), sorted(expected));
     EXPECT_EQ(line.substr(0, bar), "1");
     EXPECT_NE(line.find("EWriteError"), std::string::npos);
   }
