@@ -109,6 +109,19 @@ DWORD Waiting(const std::function<DWORD()>& attempt) {
       WaitOutHold([&] { return static_cast<int>(attempt()); }, IsMomentaryHold, SystemClock()));
 }
 
+// A request to give the open file the name `target`, never replacing what
+// has it: a FILE_RENAME_INFO, whose layout FILE_LINK_INFORMATION shares.
+std::vector<char> NamingRequest(const std::wstring& target) {
+  size_t bytes = target.size() * sizeof(WCHAR);
+  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + bytes);
+  auto* request = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  request->ReplaceIfExists = FALSE;
+  request->RootDirectory = nullptr;
+  request->FileNameLength = static_cast<DWORD>(bytes);
+  memcpy(request->FileName, target.data(), bytes);
+  return buffer;
+}
+
 // A hard link named `target` to the open file. ERROR_ALREADY_EXISTS when the
 // name is taken; ERROR_NOT_SUPPORTED and the like where the file system has
 // no hard links.
@@ -116,24 +129,10 @@ DWORD LinkByHandle(HANDLE file, const std::wstring& target) {
   const Ntdll& nt = NtdllCalls();
   if (links_refused || nt.set_information_file == nullptr || nt.status_to_error == nullptr)
     return ERROR_NOT_SUPPORTED;
-  // FILE_LINK_INFORMATION: ReplaceIfExists, RootDirectory, FileNameLength,
-  // FileName.
-  struct LinkInformation {
-    BOOLEAN replace_if_exists;
-    HANDLE root_directory;
-    ULONG file_name_length;
-    WCHAR file_name[1];
-  };
-  size_t bytes = target.size() * sizeof(WCHAR);
-  std::vector<char> buffer(sizeof(LinkInformation) + bytes);
-  auto* link = reinterpret_cast<LinkInformation*>(buffer.data());
-  link->replace_if_exists = FALSE;
-  link->root_directory = nullptr;
-  link->file_name_length = static_cast<ULONG>(bytes);
-  memcpy(link->file_name, target.data(), bytes);
+  std::vector<char> request = NamingRequest(target);
   IoStatusBlock io = {};
-  NtStatus status = nt.set_information_file(file, &io, link, static_cast<ULONG>(buffer.size()),
-                                            kFileLinkInformation);
+  NtStatus status = nt.set_information_file(file, &io, request.data(),
+                                            static_cast<ULONG>(request.size()), kFileLinkInformation);
   if (status == kStatusObjectNameCollision) return ERROR_ALREADY_EXISTS;
   return status >= 0 ? 0 : nt.status_to_error(status);
 }
@@ -142,15 +141,9 @@ DWORD LinkByHandle(HANDLE file, const std::wstring& target) {
 // that refuses to replace; unmarked for deletion while it has the name.
 DWORD RenameByHandle(HANDLE file, const std::wstring& target) {
   if (!MarkForDeletion(file, false)) return GetLastError();
-  size_t bytes = target.size() * sizeof(WCHAR);
-  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + bytes);
-  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  rename->ReplaceIfExists = FALSE;
-  rename->RootDirectory = nullptr;
-  rename->FileNameLength = static_cast<DWORD>(bytes);
-  memcpy(rename->FileName, target.data(), bytes);
-  if (SetFileInformationByHandle(file, FileRenameInfo, rename,
-                                 static_cast<DWORD>(buffer.size())))
+  std::vector<char> request = NamingRequest(target);
+  if (SetFileInformationByHandle(file, FileRenameInfo, request.data(),
+                                 static_cast<DWORD>(request.size())))
     return 0;
   DWORD error = GetLastError();
   MarkForDeletion(file, true);
