@@ -3,7 +3,10 @@
 #include <string.h>
 
 #include <algorithm>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/file_native.h"
 #include "platform/held_wait.h"
@@ -33,6 +36,20 @@ std::wstring WithoutLongPrefix(const std::wstring& path) {
   return path;
 }
 
+// Process-wide, reached from several threads: the files this process holds
+// for the length of a run (the archive, the new archive). A sharing
+// violation on one of them is the run's own hold, which no wait ends.
+std::mutex held_mutex;
+std::vector<std::pair<intptr_t, FileIdentity>> held_files;
+
+bool HeldByThisProcess(const std::string& path) {
+  FileIdentity identity = NativeIdentityOfName(path);
+  std::lock_guard<std::mutex> lock(held_mutex);
+  for (const auto& held : held_files)
+    if (SameFile(held.second, identity)) return true;
+  return false;
+}
+
 }  // namespace
 
 bool NativeIsFile(const std::string& path) {
@@ -52,7 +69,7 @@ int HeldFileError() { return ERROR_SHARING_VIOLATION; }
 
 int BusyFileError() { return ERROR_SHARING_VIOLATION; }
 
-int NativeOpen(const std::string& path, FileMode mode, bool, intptr_t* file,
+int NativeOpen(const std::string& path, FileMode mode, bool briefly, intptr_t* file,
                uint64_t* size) {
   // Share mode 0: while held, every other open of the file fails with a
   // sharing violation, whatever name or link reaches it. OPEN_ALWAYS rather
@@ -70,7 +87,8 @@ int NativeOpen(const std::string& path, FileMode mode, bool, intptr_t* file,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
         return handle == INVALID_HANDLE_VALUE ? static_cast<int>(GetLastError()) : 0;
       },
-      IsMomentaryHold, SystemClock());
+      [&](int error) { return IsMomentaryHold(error) && !HeldByThisProcess(path); },
+      SystemClock());
   if (error != 0) return error;
   // A device or pipe ("NUL", "CON", "\\.\pipe\...") reads as empty or
   // endless and keeps nothing written to it: it is no archive and no
@@ -83,10 +101,22 @@ int NativeOpen(const std::string& path, FileMode mode, bool, intptr_t* file,
   if (!GetFileSizeEx(handle, &length)) length.QuadPart = 0;
   *file = reinterpret_cast<intptr_t>(handle);
   *size = static_cast<uint64_t>(length.QuadPart);
+  if (!briefly) {
+    std::lock_guard<std::mutex> lock(held_mutex);
+    held_files.emplace_back(*file, NativeIdentity(*file));
+  }
   return 0;
 }
 
-void NativeClose(intptr_t file) { CloseHandle(AsHandle(file)); }
+void NativeClose(intptr_t file) {
+  {
+    std::lock_guard<std::mutex> lock(held_mutex);
+    held_files.erase(std::remove_if(held_files.begin(), held_files.end(),
+                                    [&](const auto& held) { return held.first == file; }),
+                     held_files.end());
+  }
+  CloseHandle(AsHandle(file));
+}
 
 int64_t NativeReadAt(intptr_t file, void* data, size_t count, uint64_t offset) {
   OVERLAPPED overlapped = At(offset);

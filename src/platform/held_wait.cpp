@@ -14,7 +14,7 @@ WaitClock SystemClock() {
           [](uint32_t ms) { std::this_thread::sleep_for(milliseconds(ms)); }};
 }
 
-int WaitOutHold(const std::function<int()>& attempt, bool (*is_hold)(int error),
+int WaitOutHold(const std::function<int()>& attempt, const std::function<bool(int error)>& is_hold,
                 const WaitClock& clock) {
   uint64_t start = clock.now_ms();
   int error = attempt();

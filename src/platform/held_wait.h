@@ -32,7 +32,7 @@ constexpr uint32_t kFirstPauseMs = 1;
 // Calls `attempt` until it returns 0, or an error for which `is_hold` is
 // false, or until kHoldWaitMs have gone by since the first call; returns
 // what the last call returned.
-int WaitOutHold(const std::function<int()>& attempt, bool (*is_hold)(int error),
+int WaitOutHold(const std::function<int()>& attempt, const std::function<bool(int error)>& is_hold,
                 const WaitClock& clock);
 
 #endif  // FSDPACK_PLATFORM_HELD_WAIT_H_

@@ -27,6 +27,7 @@ OrderedWork::~OrderedWork() {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
   }
+  stopping_ = true;
   work_wanted_.notify_all();
   for (std::thread& worker : workers_) worker.join();
 }
@@ -46,7 +47,7 @@ void OrderedWork::RunWorker(unsigned worker) {
     size_t end = std::min(count_, first + batch_);
     next_work_ = end;
     lock.unlock();
-    for (size_t k = first; k < end; ++k) {
+    for (size_t k = first; k < end && !stopping_; ++k) {
       failures[k - first] = nullptr;
       try {
         work_(k, worker);

@@ -3,6 +3,7 @@
 
 #include <stddef.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -20,8 +21,9 @@
 // A worker takes a few k at a time and hands them over together, so that
 // threads meet, and sleep and wake, once per batch rather than once per k.
 // With one thread, or where no thread can be started, work(k) runs inside
-// Take(k). Work already started runs to its end before the destructor
-// returns.
+// Take(k). Once the destructor runs, a worker takes no further k, not even
+// the rest of its batch; the k in hand runs to its end before the
+// destructor returns.
 class OrderedWork {
  public:
   using Work = std::function<void(size_t k, unsigned worker)>;
@@ -55,6 +57,8 @@ class OrderedWork {
   size_t awaited_ = static_cast<size_t>(-1);
   unsigned idle_workers_ = 0;
   bool stop_ = false;
+  // The same, read by workers between two k without the mutex.
+  std::atomic<bool> stopping_{false};
   std::vector<char> done_;
   std::vector<std::exception_ptr> failures_;
   std::vector<std::thread> workers_;

@@ -285,6 +285,28 @@ TEST(HeldForAMoment, AHoldThatLastsStillFails) {
   EXPECT_LT(took, 10000u);
 }
 
+// A hold of the run's own is no moment: an archive whose name has no
+// lower-case ".fsd" is its every entry's replacement file, held by the run
+// itself, and the run fails at its first entry at once, whatever number of
+// entries are read ahead.
+TEST(HeldForAMoment, TheRunsOwnHoldIsNoMoment) {
+  std::vector<Slot> slots;
+  for (uint32_t i = 0; i < 40; ++i) slots.push_back({8 + 8 * 40 + 16 * i, i});
+  std::string old = OldArchive(kHeaderWord, slots, 8 + 8 * 40 + 16 * 40);
+  Case own;
+  own.name = "archive_named_without_lower_case_fsd";
+  own.files = {{"DATA.FSD", old}};
+  own.arguments = {"DATA.FSD"};
+  std::vector<std::pair<uint32_t, uint32_t>> lines;
+  for (const Slot& slot : slots) lines.push_back({slot.offset, 16});
+  own.out = Listing(lines);
+  own.err = Report("EFOpenError", CannotOpen("DATA.FSD", SystemError::kHeld));
+  own.written = {{"new/DATA.FSD", Table(kHeaderWord, slots)}};
+  ULONGLONG start = GetTickCount64();
+  CheckCase(own);
+  EXPECT_LT(GetTickCount64() - start, 1500u) << "the run waited for its own hold";
+}
+
 // An extraction ended from outside (Ctrl-C, a closed window, Task Manager)
 // leaves the files it named, each whole, and no temporary file.
 TEST(Interrupted, EndedExtractionLeavesNoTemporaryFile) {
