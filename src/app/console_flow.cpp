@@ -5,14 +5,12 @@
 #include <vector>
 
 #include "app/failure_report.h"
-#include "util/ordered_work.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/program_info.h"
+#include "util/ordered_work.h"
 
-// Every failure of a run travels here as an exception and ends the process
-// through the one failure report, with exit status 1.
 Strategy FastStrategy() {
   Strategy fast;
   fast.worker_threads = WorkerThreads();
@@ -22,6 +20,8 @@ Strategy FastStrategy() {
   return fast;
 }
 
+// Every failure of a run travels here as an exception and ends the process
+// through the one failure report, with exit status 1.
 int RunConsoleTool(int argc, char** argv, const std::string& banner, const std::string& usage,
                    void (*pass)(const std::string& Path, const Strategy& strategy),
                    const Strategy& strategy) {

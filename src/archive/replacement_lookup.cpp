@@ -27,6 +27,13 @@ bool FoldsPredictably(const std::string& leaf) {
   return leaf.empty() || (leaf.back() != '.' && leaf.back() != ' ');
 }
 
+// How many of entries 0 .. count - 1 have names of their own: without a
+// ".fsd" in the path every entry's name is the same, the path itself.
+uint32_t EntriesWithOwnNames(const ReplacementLookup& lookup, uint32_t count) {
+  return count > 1 && ReplacementName(lookup.path, 0) == ReplacementName(lookup.path, 1) ? 1
+                                                                                         : count;
+}
+
 }  // namespace
 
 ReplacementLookup PrepareReplacementLookup(const std::string& Path, bool listed) {
@@ -84,8 +91,7 @@ bool IsAnyReplacementFile(const FileStream& file, const ReplacementLookup& looku
                           uint32_t count) {
   bool other_names = file.MayHaveOtherNames();
   if (count == 0 || (!other_names && file.Size() == 0)) return false;
-  // Without a ".fsd" in the path every entry's name is the same.
-  if (ReplacementName(lookup.path, 0) == ReplacementName(lookup.path, 1)) count = 1;
+  count = EntriesWithOwnNames(lookup, count);
   for (uint32_t Index = 0; Index < count; ++Index) {
     if (!MayHaveReplacement(lookup, Index) ||
         (lookup.listed && !other_names && lookup.linked_indexes.count(Index) == 0))
@@ -101,8 +107,7 @@ void RefuseConsoleInto(const FileIdentity& file, const std::string& name) {
 
 std::string DisconnectConsoleFromReplacements(const ReplacementLookup& lookup, uint32_t count) {
   if (!ConsoleWritesIntoAFile()) return "";
-  // Without a ".fsd" in the path every entry's name is the same.
-  if (count > 1 && ReplacementName(lookup.path, 0) == ReplacementName(lookup.path, 1)) count = 1;
+  count = EntriesWithOwnNames(lookup, count);
   std::string first;
   // Both streams may lead into replacement files, each into another: both
   // are cut off before the run fails.
