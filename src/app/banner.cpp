@@ -21,5 +21,7 @@ std::string StoredBanner() {
   return std::string(kStoredBanner.data(), kStoredBanner.size());
 }
 
+const char kVersion[] = FSDPACK_VERSION;
+
 const char kUnpackBanner[] = "fsdunpack " FSDPACK_VERSION " 2026";
 const char kUnpackUsage[] = "Usage: fsdunpack ARCHIVE.fsd";

@@ -11,6 +11,9 @@
 extern const uint8_t kBannerKey;
 std::string StoredBanner();
 
+// The project's version, "1.2.0".
+extern const char kVersion[];
+
 // fsdunpack's first line, and its line for a run without an argument.
 extern const char kUnpackBanner[];
 extern const char kUnpackUsage[];

@@ -4,6 +4,8 @@
 #include <new>
 #include <vector>
 
+#include "app/banner.h"
+#include "app/command_options.h"
 #include "app/failure_report.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
@@ -20,23 +22,56 @@ Strategy FastStrategy() {
   return fast;
 }
 
+namespace {
+
+void WriteLines(const std::string& text) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    ConsoleWriteLine(std::string_view(text).substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+void RunPasses(const ConsoleTool& tool, const std::vector<std::string>& paths,
+               const Strategy& strategy) {
+  for (const std::string& path : paths) {
+    // As ls heads each of several folders: which archive the lines are of.
+    if (paths.size() > 1) ConsoleWriteLine(path + ":");
+    tool.pass(path, strategy);
+  }
+  ConsoleWriteLine("Done.");
+}
+
+}  // namespace
+
 // Every failure of a run travels here as an exception and ends the process
 // through the one failure report, with exit status 1.
-int RunConsoleTool(int argc, char** argv, const std::string& banner, const std::string& usage,
-                   void (*pass)(const std::string& Path, const Strategy& strategy),
-                   const Strategy& strategy) {
+int RunConsoleTool(int argc, char** argv, const ConsoleTool& tool, const Strategy& strategy) {
   NoteProgramPath(argc > 0 ? argv[0] : nullptr);
   try {
     ConsoleStart();
-    ConsoleWriteLine(banner);
-    std::vector<std::string> arguments = CommandLineArguments(argc, argv);
-    if (arguments.empty()) {
-      ConsoleWriteLine(usage);
-      ConsoleFlush();
-      ConsoleReadLine();
+    ToolRequest request = ParseArguments(CommandLineArguments(argc, argv), kSlashHelpOption);
+    if (request.action == ToolRequest::Action::kHelp) {
+      WriteLines(tool.help);
+    } else if (request.action == ToolRequest::Action::kVersion) {
+      ConsoleWriteLine(std::string(tool.name) + " " + kVersion);
     } else {
-      pass(arguments[0], strategy);
-      ConsoleWriteLine("Done.");
+      ConsoleWriteLine(tool.banner);
+      if (!request.paths.empty()) {
+        RunPasses(tool, request.paths, strategy);
+      } else {
+        ConsoleWriteLine(tool.prompt);
+        ConsoleFlush();
+        // A path typed or dropped into the window; several come as a
+        // command line does, those with blanks in double quotes.
+        std::string line;
+        if (ConsoleReadLine(&line)) {
+          std::vector<std::string> paths = SplitCommandLine(line);
+          if (!paths.empty()) RunPasses(tool, paths, strategy);
+        }
+      }
     }
     ConsoleFlush();
     return 0;

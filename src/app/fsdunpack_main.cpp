@@ -1,10 +1,13 @@
 #include "app/banner.h"
 #include "app/console_flow.h"
+#include "app/help_text.h"
 #include "archive/extract.h"
+#include "platform/command_line.h"
 
 // fsdunpack: takes every entry of an archive out under the name fsdpack
 // reads it back from.
 int main(int argc, char** argv) {
-  return RunConsoleTool(argc, argv, kUnpackBanner, kUnpackUsage, ExtractArchive,
-                        FastStrategy());
+  ConsoleTool tool{"fsdunpack", kUnpackBanner, kUnpackUsage, UnpackHelp(kSlashHelpOption),
+                   ExtractArchive};
+  return RunConsoleTool(argc, argv, tool, FastStrategy());
 }

@@ -8,6 +8,7 @@
 
 #include "util/ordered_work.h"
 #include "archive/replacement_lookup.h"
+#include "archive/replacement_name.h"
 #include "archive/table.h"
 #include "platform/console.h"
 #include "platform/failure.h"
@@ -55,6 +56,11 @@ void ExtractArchive(const std::string& Path, const Strategy& strategy) {
   RefuseConsoleInto(IdentityOfName(Path), Path);
   FileStream archive(Path, FileMode::kOpenRead);
   RefuseConsoleInto(archive.Identity(), Path);
+  // Entry names replace each ".fsd" of the path: without one, every entry
+  // would be named as the archive itself, and nothing could be taken out.
+  if (Path.find(kArchivePattern) == std::string::npos)
+    RaiseFileError(ErrorKind::EFCreateError, Path,
+                   "The archive's name has no lower-case .fsd to form entry names from");
   ReplacementLookup names = PrepareReplacementLookup(Path, strategy.listed_lookup);
   std::string written_into = DisconnectConsoleFromReplacements(names, EntriesBacked(archive));
   if (!written_into.empty())

@@ -8,6 +8,7 @@
 #include "archive/replacement_lookup.h"
 #include "archive/table.h"
 #include "platform/console.h"
+#include "platform/directory.h"
 #include "platform/failure.h"
 #include "platform/file_stream.h"
 #include "platform/paths.h"
@@ -47,11 +48,16 @@ void PatchOffsets(const TMas& items, std::vector<unsigned char>* slots,
 }  // namespace
 
 std::string NewArchivePath(const std::string& Path) {
-  return std::string("new") + kPathSeparator + Path;
+  if (!NeedsNewFolderBeside(Path)) return std::string("new") + kPathSeparator + Path;
+  size_t folder = DirectoryPartLength(Path);
+  return Path.substr(0, folder) + "new" + kPathSeparator + Path.substr(folder);
+}
+
+bool NeedsNewFolderBeside(const std::string& Path) {
+  return IsAnchoredPath(Path) || HasParentComponent(Path);
 }
 
 void RebuildArchive(const std::string& Path, const Strategy& strategy) {
-  if (!FileExists(Path)) return;
   // Standard output or error led into the archive would have the listing
   // written into it, and one led into the new archive would write over the
   // table: refused before anything goes there, a failure report included.
@@ -67,6 +73,10 @@ void RebuildArchive(const std::string& Path, const Strategy& strategy) {
   uint32_t backed = EntriesBacked(old);
   if (!DisconnectConsoleFromReplacements(lookup, backed).empty())
     RaiseFileError(ErrorKind::EFCreateError, new_path, BusyFileError());
+  if (NeedsNewFolderBeside(Path)) {
+    int error = MakeDirectory(new_path.substr(0, DirectoryPartLength(new_path)));
+    if (error != 0) RaiseFileError(ErrorKind::EFCreateError, new_path, error);
+  }
   FileStream created(new_path, FileMode::kOpenOrCreate);
   RefuseConsoleInto(created.Identity(), new_path);
   created.UseKernelCopies(strategy.kernel_copies);

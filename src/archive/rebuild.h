@@ -7,13 +7,19 @@
 
 #include "archive/strategy.h"
 
-// Writes "new" + separator + Path, a copy of the archive at Path in which
-// every entry's data starts at a multiple of 16 and comes from its
-// replacement file where there is one, and prints one listing line per entry.
-// Returns at once, creating nothing, when Path names no file. Fails with a
-// Failure, leaving what was written so far. `strategy` changes how, never what.
+// Writes NewArchivePath(Path), a copy of the archive at Path in which every
+// entry's data starts at a multiple of 16 and comes from its replacement file
+// where there is one, and prints one listing line per entry. Fails with a
+// Failure, leaving what was written so far; a Path that names no file fails
+// before anything is made. `strategy` changes how, never what.
 void RebuildArchive(const std::string& Path, const Strategy& strategy);
 
+// Where the new archive goes: "new" + separator + Path for a path inside the
+// current folder, which is where "new" must be. A path that starts elsewhere
+// or climbs out ("..") would lead that out of "new" (new/../x.fsd) or not
+// form a path at all (new/C:\x.fsd): its new archive goes to the folder
+// "new" beside the archive, which the rebuild makes where it is missing.
 std::string NewArchivePath(const std::string& Path);
+bool NeedsNewFolderBeside(const std::string& Path);
 
 #endif  // FSDPACK_ARCHIVE_REBUILD_H_

@@ -8,6 +8,9 @@
 // the way an empty pair of double quotes is no argument on Windows.
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
+// Whether the system's own programs take "/?" for their help (Windows).
+extern const bool kSlashHelpOption;
+
 // Splits a Windows command line, the program's name included. Blanks (every
 // character up to and including the space) separate arguments; a double-quoted
 // section keeps its blanks and loses its quotes; there is no escape character;

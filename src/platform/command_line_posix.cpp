@@ -1,5 +1,7 @@
 #include "platform/command_line.h"
 
+const bool kSlashHelpOption = false;
+
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   // The shell has split the line already.
   std::vector<std::string> arguments;

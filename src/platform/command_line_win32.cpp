@@ -3,6 +3,8 @@
 #include "platform/command_line.h"
 #include "platform/wide_win32.h"
 
+const bool kSlashHelpOption = true;
+
 std::vector<std::string> CommandLineArguments(int, char**) {
   // Split by the system's own rule from the raw line; the C run-time's argv
   // treats backslashes before quotes as escapes, which Windows users do not,

@@ -68,16 +68,27 @@ void ConsoleFlush() {
   if (code != 0) Raise(ErrorKind::EInOutError, InOutErrorMessage(code));
 }
 
-bool ConsoleReadLine() {
-  // One byte at a time, so that nothing after the line is taken from the input.
-  for (;;) {
-    char byte;
-    size_t got = 0;
-    int code = NativeReadStdin(&byte, 1, &got);
-    if (code != 0) Raise(ErrorKind::EInOutError, InOutErrorMessage(code));
-    if (got == 0) return false;
-    if (byte == '\n') return true;
+bool ConsoleReadLine(std::string* line) {
+  line->clear();
+  bool ended = false;
+  int code = 0;
+  if (!NativeReadConsoleLine(line, &ended, &code)) {
+    // One byte at a time, so that nothing after the line is taken from the input.
+    for (;;) {
+      char byte;
+      size_t got = 0;
+      code = NativeReadStdin(&byte, 1, &got);
+      if (code != 0 || got == 0) {
+        ended = line->empty();
+        break;
+      }
+      if (byte == '\n') break;
+      *line += byte;
+    }
   }
+  if (code != 0) Raise(ErrorKind::EInOutError, InOutErrorMessage(code));
+  if (!line->empty() && line->back() == '\r') line->pop_back();
+  return !ended;
 }
 
 void ConsoleWriteFailureReport(const std::string& report) {

@@ -17,9 +17,11 @@ void ConsoleStart();
 void ConsoleWriteLine(std::string_view text);
 void ConsoleFlush();
 
-// Waits for one line on standard input (through its LF). False at the end of
-// the input, which is no failure.
-bool ConsoleReadLine();
+// Waits for one line on standard input and gives it without its line end.
+// False at the end of the input, which is no failure. A console that gives
+// characters rather than bytes (Windows) is read as such, so that every name
+// typed or dropped into it arrives whole.
+bool ConsoleReadLine(std::string* line);
 
 // Whether standard output or standard error writes into a regular file,
 // which may be one the run reads or writes, and is not cut off from it.

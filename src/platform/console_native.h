@@ -32,6 +32,12 @@ int NativeWriteStdout(const char* data, size_t count);
 // Reads what is there, at most `count` bytes: 0 and `*got` (0 at the end of
 // the input), or the I/O result code.
 int NativeReadStdin(char* data, size_t count, size_t* got);
+// Where standard input is a console that gives characters (Windows), reads
+// one line from it through its line end into `*line` as UTF-8 and returns
+// true, with `*ended` at the end of the input and `*code` the I/O result code
+// of a failure. False where standard input gives bytes: NativeReadStdin reads
+// those.
+bool NativeReadConsoleLine(std::string* line, bool* ended, int* code);
 // Best effort: a report that cannot be written has nowhere else to go.
 void NativeWriteStderr(const std::string& text);
 

@@ -67,6 +67,8 @@ int NativeReadStdin(char* data, size_t count, size_t* got) {
   return 0;
 }
 
+bool NativeReadConsoleLine(std::string*, bool*, int*) { return false; }
+
 void NativeWriteStderr(const std::string& text) {
   WriteAll(text.data(), text.size(),
            [](const char* some, size_t size) { return NativeWriteSome(STDERR_FILENO, some, size); });

@@ -72,6 +72,31 @@ int NativeReadStdin(char* data, size_t count, size_t* got) {
   return 0;
 }
 
+bool NativeReadConsoleLine(std::string* line, bool* ended, int* code) {
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (!IsHandle(in) || !GetConsoleMode(in, &mode)) return false;
+  // The console hands over the line as typed, in UTF-16, once Enter is
+  // pressed; a line longer than one read comes in several.
+  std::wstring wide;
+  wchar_t chunk[512];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadConsoleW(in, chunk, sizeof chunk / sizeof chunk[0], &got, nullptr)) {
+      *code = InOutResult(GetLastError());
+      return true;
+    }
+    if (got == 0) break;
+    wide.append(chunk, got);
+    if (wide.back() == L'\n') break;
+  }
+  // Ctrl+Z at the start of a line is the console's end of input.
+  *ended = wide.empty() || wide[0] == 0x1A;
+  while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r')) wide.pop_back();
+  if (!*ended) *line = Narrow(wide);
+  return true;
+}
+
 void NativeWriteStderr(const std::string& text) {
   HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
   if (!IsHandle(err) || text.empty()) return;

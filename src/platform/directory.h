@@ -19,4 +19,9 @@ size_t DirectoryPartLength(const std::string& path);
 bool ListDirectory(const std::string& directory_part,
                    const std::function<void(const std::string& name, bool may_be_link)>& visit);
 
+// Makes the directory `path` where nothing has that name yet: 0, also when
+// something has it (whatever is to be made inside then fails on its own), or
+// the system's error code.
+int MakeDirectory(const std::string& path);
+
 #endif  // FSDPACK_PLATFORM_DIRECTORY_H_

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <errno.h>
+#include <sys/stat.h>
 
 #include "platform/directory.h"
 
@@ -32,4 +33,9 @@ bool ListDirectory(const std::string& directory_part,
   bool complete = errno == 0;
   closedir(directory);
   return complete;
+}
+
+int MakeDirectory(const std::string& path) {
+  if (mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) return 0;
+  return errno;
 }

@@ -21,3 +21,9 @@ bool ListDirectory(const std::string& directory_part,
   FindClose(search);
   return complete;
 }
+
+int MakeDirectory(const std::string& path) {
+  if (CreateDirectoryW(WidePath(path).c_str(), nullptr)) return 0;
+  DWORD error = GetLastError();
+  return error == ERROR_ALREADY_EXISTS ? 0 : static_cast<int>(error);
+}

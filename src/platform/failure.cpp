@@ -37,12 +37,23 @@ FSDPACK_NOINLINE void Raise(ErrorKind kind, const std::string& message) {
   throw Failure{kind, message, CallSite(FSDPACK_RETURN_ADDRESS())};
 }
 
+namespace {
+
+std::string FileErrorMessage(ErrorKind kind, const std::string& path, const std::string& reason) {
+  const char* verb = kind == ErrorKind::EFCreateError ? "create" : "open";
+  return std::string("Cannot ") + verb + " file \"" + FullPath(path) + "\". " + reason;
+}
+
+}  // namespace
+
 FSDPACK_NOINLINE void RaiseFileError(ErrorKind kind, const std::string& path,
                                      int system_error) {
   const void* address = CallSite(FSDPACK_RETURN_ADDRESS());
-  const char* verb = kind == ErrorKind::EFCreateError ? "create" : "open";
-  throw Failure{kind,
-                std::string("Cannot ") + verb + " file \"" + FullPath(path) +
-                    "\". " + SystemErrorText(system_error),
-                address};
+  throw Failure{kind, FileErrorMessage(kind, path, SystemErrorText(system_error)), address};
+}
+
+FSDPACK_NOINLINE void RaiseFileError(ErrorKind kind, const std::string& path,
+                                     const std::string& reason) {
+  const void* address = CallSite(FSDPACK_RETURN_ADDRESS());
+  throw Failure{kind, FileErrorMessage(kind, path, reason), address};
 }

@@ -31,6 +31,9 @@ const char* KindName(ErrorKind kind);
 // Cannot open file "<full path>". <system error text>
 [[noreturn]] void RaiseFileError(ErrorKind kind, const std::string& path,
                                  int system_error);
+// The same with a reason of the run's own in place of the system's text.
+[[noreturn]] void RaiseFileError(ErrorKind kind, const std::string& path,
+                                 const std::string& reason);
 
 extern const char kStreamReadError[];
 extern const char kStreamWriteError[];

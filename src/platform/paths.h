@@ -16,4 +16,13 @@ std::string FullPath(const std::string& path);
 // stays. An absolute `path` ignores `cwd`.
 std::string LexicalFullPath(const std::string& cwd, const std::string& path);
 
+// Whether `path` starts anywhere but at the current directory: an absolute
+// path, and on Windows also a drive letter ("C:x", "C:\\x"), a leading slash or
+// backslash, a UNC path.
+bool IsAnchoredPath(const std::string& path);
+
+// Whether one of the path's components is "..", which climbs out of the
+// folder the path starts in.
+bool HasParentComponent(const std::string& path);
+
 #endif  // FSDPACK_PLATFORM_PATHS_H_

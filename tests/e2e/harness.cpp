@@ -29,6 +29,15 @@ std::string ReplaceEvery(std::string text, const std::string& from,
   return text;
 }
 
+// The run's directory in a case's text: "{dir}" whole, and on Windows
+// "{drive}" its drive ("C:") and "{rooted}" the rest ("\\users\\...").
+std::string ExpandDir(const std::string& text, const std::string& dir) {
+  bool has_drive = dir.size() >= 2 && dir[1] == ':';
+  std::string expanded = ReplaceEvery(text, "{dir}", dir);
+  expanded = ReplaceEvery(expanded, "{drive}", has_drive ? dir.substr(0, 2) : "");
+  return ReplaceEvery(expanded, "{rooted}", has_drive ? dir.substr(2) : dir);
+}
+
 std::string MaskAddress(const std::string& report) {
   static const std::regex address("( in module [^ ]+ at )[0-9A-F]{8}\\.");
   return std::regex_replace(report, address, "$1########.",
@@ -102,14 +111,19 @@ void CheckCase(const Case& c) {
 
   std::vector<std::unique_ptr<FileHold>> holds;
   for (const std::string& path : c.held) holds.push_back(std::make_unique<FileHold>(dir / path));
-  RunResult result = RunProgram(ToolPath(c.tool), c.arguments, dir.path(), c.options);
+  std::string dir_text = dir.path().u8string();
+  std::vector<std::string> arguments = c.arguments;
+  for (std::string& argument : arguments) argument = ExpandDir(argument, dir_text);
+  RunOptions options = c.options;
+  options.input = ExpandDir(options.input, dir_text);
+  RunResult result = RunProgram(ToolPath(c.tool), arguments, dir.path(), options);
   holds.clear();
 
   if (c.options.stdout_to == StdoutTo::kCapture && c.options.stdout_into.empty()) {
-    EXPECT_EQ(result.out, BannerLine(c.tool) + c.out);
+    EXPECT_EQ(result.out,
+              (c.no_banner ? "" : BannerLine(c.tool)) + ExpandDir(c.out, dir_text));
   }
-  EXPECT_EQ(MaskAddress(result.err),
-            ReportBytes(ReplaceEvery(c.err, "{dir}", dir.path().u8string())));
+  EXPECT_EQ(MaskAddress(result.err), ReportBytes(ExpandDir(c.err, dir_text)));
   EXPECT_EQ(result.status, c.status >= 0 ? c.status : c.err.empty() ? 0 : 1);
 
   std::map<std::string, std::string> expected = before;

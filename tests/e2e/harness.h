@@ -24,9 +24,13 @@ struct Case {
   std::string name;
   Tool tool = Tool::kFsdpack;
   std::vector<TestFile> files;
+  // "{dir}" in the arguments, standard input, standard output and error
+  // stands for the run's directory as the system spells it; on Windows
+  // "{drive}" for its drive and "{rooted}" for the rest.
   std::vector<std::string> arguments;
   // Standard output after the banner line.
   std::string out;
+  bool no_banner = false;  // --help and --version print none
   // Standard error; "{dir}" stands for the run's directory and the report's
   // code address is compared as "########". Empty: exit status 0, else 1.
   std::string err;

@@ -320,14 +320,13 @@ std::vector<Case> AllCases() {
       Failing("largest_count_in_a_tiny_file",
               Word(178956970) + Word(kHeaderWord) + Word(0x10) + Word(1), "",
               ReadFailure(), 16),
-      Simple("path_names_nothing", {"missing.fsd"}, Done()),
       Simple("no_argument_and_a_line", {}, "Give me a archive!\r\n", "\r\nmore\n"),
       Simple("no_argument_and_end_of_input", {}, "Give me a archive!\r\n"),
       Simple("only_an_empty_argument", {""}, "Give me a archive!\r\n"),
   };
 
-  Case skipped = Simple("empty_arguments_skipped_and_extra_ignored",
-                        {"", "a.fsd", "other.fsd"}, Listing({{0x10, 0x10}}) + Done());
+  Case skipped = Simple("empty_arguments_skipped", {"", "a.fsd", ""},
+                        Listing({{0x10, 0x10}}) + Done());
   skipped.written = {{"new/a.fsd", OldArchive(kHeaderWord, {{0x10, 1}}, 0x20)}};
   cases.push_back(skipped);
 
@@ -339,11 +338,27 @@ std::vector<Case> AllCases() {
   blanks.written = {{"new/my data.fsd", Table(kHeaderWord, {{0x10, 1}}) + "R"}};
   cases.push_back(blanks);
 
-  Case directory = Simple("path_names_a_directory", {"dir.fsd"}, Done());
-  directory.setup = [](const ScratchDir& dir) {
-    std::filesystem::create_directories(dir / "dir.fsd");
+  // A path that names no archive fails before anything is made, whatever
+  // it names or however it is spelled.
+  struct {
+    const char* name;
+    const char* path;
+    SystemError error;
+  } unopened[] = {
+      {"path_names_nothing", "missing.fsd", SystemError::kFileNotFound},
+      {"path_names_a_directory", "dir.fsd", SystemError::kIsDirectory},
+      {"unknown_option_is_a_path", "-x", SystemError::kFileNotFound},
+      {"absolute_path_names_nothing", "{dir}/missing.fsd", SystemError::kFileNotFound},
   };
-  cases.push_back(directory);
+  for (const auto& u : unopened) {
+    Case c = Simple(u.name, {u.path}, "");
+    c.no_new_dir = true;
+    c.setup = [](const ScratchDir& dir) { std::filesystem::create_directories(dir / "dir.fsd"); };
+    std::string path = u.path;
+    if (path.rfind("{dir}/", 0) == 0) path = path.substr(6);
+    c.err = Report("EFOpenError", CannotOpen(path, u.error));
+    cases.push_back(c);
+  }
 
   Case no_new = Simple("no_directory_new", {"a.fsd"}, "");
   no_new.no_new_dir = true;

@@ -9,6 +9,7 @@
 #include "archive/extract.h"
 #include "archive/hex.h"
 #include "e2e/harness.h"
+#include "platform/paths.h"
 #include "support/archive_builder.h"
 
 namespace {
@@ -75,10 +76,14 @@ Case LargeEntry() {
 }
 
 Case UpperCaseExtension() {
-  // Without ".fsd" every name is the archive's own: each one is kept.
+  // Without ".fsd" every name would be the archive's own: refused once the
+  // archive is open, before the table is read.
   std::string old = OldArchive(kHeaderWord, {{0x18, 1}, {0x20, 2}}, 0x30);
-  Case c = Unpack("upper_case_extension_keeps_the_archive", "DATA.FSD", old);
-  c.out = Listing({{0x18, 8}, {0x20, 0x10}}) + Summary(0, 2);
+  Case c = Unpack("upper_case_extension_is_refused", "DATA.FSD", old);
+  c.err = UnpackReport("EFCreateError", "Cannot create file \"{dir}" +
+                                            std::string(kPathSeparator) +
+                                            "DATA.FSD\". The archive's name has no lower-case "
+                                            ".fsd to form entry names from");
   return c;
 }
 
@@ -98,7 +103,7 @@ Case DataPastTheEnd() {
 Case Nested() {
   std::string old = OldArchive(kHeaderWord, {{0x10, 1}}, 0x30);
   Case c = Unpack("archive_below_a_directory", "pack/data.fsd", old);
-  c.arguments = {"", "pack/data.fsd", "ignored.fsd"};
+  c.arguments = {"", "pack/data.fsd", ""};
   c.out = Listing({{0x10, 0x20}}) + Summary(1, 0);
   c.written = {{"pack/data_00.msg.z", old.substr(0x10)}};
   return c;

@@ -66,6 +66,7 @@ enum class SystemError {
   kAccessDenied,  // no right to open the file
   kNotAFile,      // a FIFO, socket or device where a file was wanted
   kBusy,          // standard output or error writes into the file
+  kNotADirectory, // a file is where a directory on the way should be
 };
 std::string TextOf(SystemError error);
 

@@ -107,6 +107,7 @@ std::string TextOf(SystemError error) {
     case SystemError::kIsDirectory: return SystemErrorText(EISDIR);
     case SystemError::kAccessDenied: return SystemErrorText(EACCES);
     case SystemError::kNotAFile: return SystemErrorText(ENXIO);
+    case SystemError::kNotADirectory: return SystemErrorText(ENOTDIR);
     case SystemError::kBusy: return SystemErrorText(EBUSY);
   }
   return "";

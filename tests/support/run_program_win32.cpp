@@ -109,6 +109,7 @@ std::string TextOf(SystemError error) {
     case SystemError::kIsDirectory:
     case SystemError::kAccessDenied: return SystemErrorText(ERROR_ACCESS_DENIED);
     case SystemError::kNotAFile: return SystemErrorText(ERROR_OPEN_FAILED);
+    case SystemError::kNotADirectory: return SystemErrorText(ERROR_PATH_NOT_FOUND);
     case SystemError::kBusy: return SystemErrorText(ERROR_SHARING_VIOLATION);
   }
   return "";

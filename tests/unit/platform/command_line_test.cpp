@@ -31,4 +31,22 @@ TEST(SplitCommandLine, BlanksQuotesAndEmptyPairs) {
   for (const auto& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.words) << c.line;
 }
 
+// A line at the prompt is split the same way: what Explorer drops into a
+// console window, and what a user types there.
+TEST(SplitCommandLine, LinesTypedOrDroppedAtThePrompt) {
+  using Words = std::vector<std::string>;
+  struct {
+    const char* line;
+    Words words;
+  } cases[] = {
+      {"data.fsd", {"data.fsd"}},
+      {"\"C:\\My Games\\data.fsd\"", {"C:\\My Games\\data.fsd"}},
+      {"\"C:\\a b\\one.fsd\" \"C:\\a b\\two.fsd\"", {"C:\\a b\\one.fsd", "C:\\a b\\two.fsd"}},
+      {"C:\\x\\one.fsd C:\\x\\two.fsd", {"C:\\x\\one.fsd", "C:\\x\\two.fsd"}},
+      {"\"/home/me/my data.fsd\"\r", {"/home/me/my data.fsd"}},
+      {"   ", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.words) << c.line;
+}
+
 }  // namespace

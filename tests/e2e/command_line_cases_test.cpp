@@ -1,0 +1,243 @@
+// What the command line and the prompt ask of both tools: options, several
+// archives in one run, and where the new archive goes for each form of path.
+
+#include <gtest/gtest.h>
+
+#include "app/help_text.h"
+#include "archive/extract.h"
+#include "e2e/harness.h"
+#include "platform/command_line.h"
+#include "platform/paths.h"
+#include "support/archive_builder.h"
+
+namespace {
+
+constexpr uint32_t kHeaderWord = 0xC0DE;
+
+std::string Done() { return "Done.\r\n"; }
+
+std::string CrLf(const std::string& text) {
+  std::string lines;
+  for (char c : text) lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return lines;
+}
+
+// One entry of `size` bytes at 10 (hexadecimal), and what fsdpack makes of
+// it with `replacement` (none: the entry's own data).
+std::string Archive(uint8_t size) { return OldArchive(kHeaderWord, {{0x10, 1}}, 0x10 + size); }
+std::string Rebuilt(uint8_t size, const std::string& replacement = "") {
+  std::string old = Archive(size);
+  return Table(kHeaderWord, {{0x10, 1}}) + (replacement.empty() ? old.substr(0x10) : replacement);
+}
+std::string Listed(uint8_t size) { return Listing({{0x10, size}}); }
+
+Case Pack(const std::string& name, std::vector<std::string> arguments) {
+  Case c;
+  c.name = name;
+  c.files = {{"a.fsd", Archive(4)}, {"a_00.msg.z", "NEW"}, {"b.fsd", Archive(6)}};
+  c.arguments = std::move(arguments);
+  return c;
+}
+
+std::vector<Case> OptionCases() {
+  std::vector<Case> cases;
+  std::string pack_help = CrLf(PackHelp(kSlashHelpOption));
+  std::string unpack_help = CrLf(UnpackHelp(kSlashHelpOption));
+  // Help and version answer alone, whatever is named beside them.
+  struct {
+    const char* name;
+    Tool tool;
+    std::vector<std::string> arguments;
+    std::string out;
+  } answers[] = {
+      {"help_alone", Tool::kFsdpack, {"--help"}, pack_help},
+      {"short_help_after_an_archive", Tool::kFsdpack, {"a.fsd", "-h"}, pack_help},
+      {"version_alone", Tool::kFsdpack, {"--version"}, "fsdpack 1.2.0\r\n"},
+      {"version_before_archives", Tool::kFsdpack, {"--version", "a.fsd", "b.fsd"},
+       "fsdpack 1.2.0\r\n"},
+      {"the_first_option_decides", Tool::kFsdpack, {"--version", "--help"}, "fsdpack 1.2.0\r\n"},
+      {"unpack_help_beside_an_archive", Tool::kFsdunpack, {"-h", "a.fsd"}, unpack_help},
+      {"unpack_version", Tool::kFsdunpack, {"a.fsd", "--version"}, "fsdunpack 1.2.0\r\n"},
+  };
+  for (const auto& a : answers) {
+    Case c = Pack(a.name, a.arguments);
+    c.tool = a.tool;
+    c.no_banner = true;
+    c.out = a.out;
+    cases.push_back(c);
+  }
+  if (kSlashHelpOption) {
+    Case slash = Pack("slash_question_mark_is_help", {"/?"});
+    slash.no_banner = true;
+    slash.out = pack_help;
+    cases.push_back(slash);
+  }
+
+  // After "--" every argument is an archive, one named like an option too.
+  Case ended = Pack("options_end_at_double_dash", {"--", "-h.fsd", "--version"});
+  ended.files.push_back({"-h.fsd", Archive(2)});
+  ended.files.push_back({"--version.fsd", Archive(3)});
+  ended.arguments = {"--", "-h.fsd", "--version.fsd"};
+  ended.out = "-h.fsd:\r\n" + Listed(2) + "--version.fsd:\r\n" + Listed(3) + Done();
+  ended.written = {{"new/-h.fsd", Rebuilt(2)}, {"new/--version.fsd", Rebuilt(3)}};
+  cases.push_back(ended);
+  Case dotted = Pack("an_archive_named_like_an_option_by_its_folder", {"./-h.fsd"});
+  dotted.files.push_back({"-h.fsd", Archive(2)});
+  dotted.out = Listed(2) + Done();
+  dotted.written = {{"new/-h.fsd", Rebuilt(2)}};
+  cases.push_back(dotted);
+  return cases;
+}
+
+std::vector<Case> SeveralArchiveCases() {
+  std::vector<Case> cases;
+  Case both = Pack("two_archives_in_order", {"b.fsd", "a.fsd"});
+  both.out = "b.fsd:\r\n" + Listed(6) + "a.fsd:\r\n" + Listed(4) + Done();
+  both.written = {{"new/a.fsd", Rebuilt(4, "NEW")}, {"new/b.fsd", Rebuilt(6)}};
+  cases.push_back(both);
+
+  // The first failure ends the run; the archives before it are complete.
+  Case middle = Pack("a_failure_in_the_middle_ends_the_run", {"a.fsd", "missing.fsd", "b.fsd"});
+  middle.out = "a.fsd:\r\n" + Listed(4) + "missing.fsd:\r\n";
+  middle.err = Report("EFOpenError", CannotOpen("missing.fsd", SystemError::kFileNotFound));
+  middle.written = {{"new/a.fsd", Rebuilt(4, "NEW")}};
+  cases.push_back(middle);
+
+  Case unpack = Pack("unpack_two_archives", {"a.fsd", "b.fsd"});
+  unpack.tool = Tool::kFsdunpack;
+  unpack.no_new_dir = true;
+  unpack.out = "a.fsd:\r\n" + Listed(4) + ExtractSummary(0, 1) + "\r\nb.fsd:\r\n" + Listed(6) +
+               ExtractSummary(1, 0) + "\r\n" + Done();
+  unpack.written = {{"b_00.msg.z", Archive(6).substr(0x10)}};
+  cases.push_back(unpack);
+
+  // Every replacement name is the archive's own: refused, nothing written.
+  Case upper = Pack("unpack_refuses_a_path_without_lower_case_fsd", {"b.fsd", "DATA.FSD"});
+  upper.tool = Tool::kFsdunpack;
+  upper.no_new_dir = true;
+  upper.files.push_back({"DATA.FSD", Archive(4)});
+  upper.out = "b.fsd:\r\n" + Listed(6) + ExtractSummary(1, 0) + "\r\nDATA.FSD:\r\n";
+  upper.err = Report("EFCreateError",
+                     "Cannot create file \"{dir}" + std::string(kPathSeparator) +
+                         "DATA.FSD\". The archive's name has no lower-case .fsd to form "
+                         "entry names from",
+                     Tool::kFsdunpack);
+  upper.written = {{"b_00.msg.z", Archive(6).substr(0x10)}};
+  cases.push_back(upper);
+  return cases;
+}
+
+// An archive in "pack", given by a path that starts elsewhere or climbs:
+// its new archive goes to pack/new, which is made, and a file of the user's
+// at new/<the path> is left alone.
+Case Beside(const std::string& name, const std::string& path) {
+  Case c;
+  c.name = name;
+  c.files = {{"pack/data.fsd", Archive(4)},
+             {"pack/data_00.msg.z", "NEW"},
+             {"sub/keep", ""},
+             {"new/pack/data.fsd", "the user's own file"}};
+  c.arguments = {path};
+  c.out = Listed(4) + Done();
+  c.written = {{"pack/new/data.fsd", Rebuilt(4, "NEW")}};
+  return c;
+}
+
+std::vector<Case> NewFolderCases() {
+  std::vector<Case> cases = {
+      Beside("absolute_path", "{dir}/pack/data.fsd"),
+      Beside("climbing_path", "sub/../pack/data.fsd"),
+  };
+  // A "new" already beside the archive is used as it is.
+  Case existing = Beside("absolute_path_with_new_beside_it", "{dir}/pack/data.fsd");
+  existing.files.push_back({"pack/new/other", "kept"});
+  cases.push_back(existing);
+
+  // Something else named "new" there: the new archive cannot be made.
+  Case blocked = Beside("absolute_path_with_a_file_named_new", "{dir}/pack/data.fsd");
+  blocked.files.push_back({"pack/new", "a file"});
+  blocked.out = "";
+  blocked.err = Report("EFCreateError", CannotCreate("pack/new/data.fsd", SystemError::kNotADirectory));
+  blocked.written = {};
+  cases.push_back(blocked);
+
+  // The refusals hold there too: output led into that new archive.
+  Case into = Beside("absolute_path_output_into_its_new_archive", "{dir}/pack/data.fsd");
+  into.files.push_back({"pack/new/data.fsd", ""});
+  into.options.stdout_into = "pack/new/data.fsd";
+  into.err = Report("EFCreateError", CannotCreate("pack/new/data.fsd", SystemError::kBusy));
+  into.written = {};
+  cases.push_back(into);
+
+#ifdef _WIN32
+  // The forms only Windows has: a path from the root of the current drive,
+  // and one relative to the current folder of a drive.
+  cases.push_back(Beside("path_from_the_root_of_the_drive", "{rooted}\\pack\\data.fsd"));
+  cases.push_back(Beside("drive_relative_path", "{drive}pack\\data.fsd"));
+  cases.push_back(Beside("backslashes_climbing", "sub\\..\\pack\\data.fsd"));
+#endif
+  return cases;
+}
+
+std::vector<Case> PromptCases() {
+  std::vector<Case> cases;
+  struct {
+    const char* name;
+    const char* line;
+  } lines[] = {
+      {"prompt_takes_a_path", "a.fsd\n"},
+      {"prompt_takes_a_quoted_path_and_a_line_end_of_windows", "\"a.fsd\"\r\n"},
+      {"prompt_takes_a_path_without_a_line_end", "a.fsd"},
+  };
+  for (const auto& l : lines) {
+    Case c = Pack(l.name, {});
+    c.options.input = l.line;
+    c.out = "Give me a archive!\r\n" + Listed(4) + Done();
+    c.written = {{"new/a.fsd", Rebuilt(4, "NEW")}};
+    cases.push_back(c);
+  }
+
+  Case two = Pack("prompt_takes_two_dropped_paths", {});
+  two.files.push_back({"my data.fsd", Archive(2)});
+  two.options.input = "\"my data.fsd\" \"{dir}/b.fsd\"\n";
+  two.out = "Give me a archive!\r\nmy data.fsd:\r\n" + Listed(2) + "{dir}/b.fsd:\r\n" + Listed(6) +
+            Done();
+  two.written = {{"new/my data.fsd", Rebuilt(2)}, {"new/b.fsd", Rebuilt(6)}};
+  cases.push_back(two);
+
+  Case named = Pack("prompt_takes_a_name_in_any_script", {});
+  named.files.push_back({"\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF.fsd", Archive(2)});
+  named.files.push_back({"\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF_00.msg.z", "JA"});
+  named.options.input = "\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF.fsd\n";
+  named.out = "Give me a archive!\r\n" + Listed(2) + Done();
+  named.written = {{"new/\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF.fsd", Rebuilt(2, "JA")}};
+  cases.push_back(named);
+
+  Case unpack = Pack("unpack_prompt_takes_a_path", {});
+  unpack.tool = Tool::kFsdunpack;
+  unpack.no_new_dir = true;
+  unpack.options.input = "b.fsd\n";
+  unpack.out = "Usage: fsdunpack ARCHIVE.fsd\r\n" + Listed(6) + ExtractSummary(1, 0) + "\r\n" + Done();
+  unpack.written = {{"b_00.msg.z", Archive(6).substr(0x10)}};
+  cases.push_back(unpack);
+
+  Case missing = Pack("prompt_path_names_nothing", {});
+  missing.options.input = "dta.fsd\n";
+  missing.out = "Give me a archive!\r\n";
+  missing.err = Report("EFOpenError", CannotOpen("dta.fsd", SystemError::kFileNotFound));
+  cases.push_back(missing);
+
+  Case blank = Pack("prompt_line_of_blanks_ends_the_run", {});
+  blank.options.input = "  \t\n";
+  blank.out = "Give me a archive!\r\n";
+  cases.push_back(blank);
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, EndToEnd, testing::ValuesIn(OptionCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(SeveralArchives, EndToEnd, testing::ValuesIn(SeveralArchiveCases()),
+                         CaseName);
+INSTANTIATE_TEST_SUITE_P(NewFolder, EndToEnd, testing::ValuesIn(NewFolderCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Prompt, EndToEnd, testing::ValuesIn(PromptCases()), CaseName);
+
+}  // namespace
