@@ -39,7 +39,7 @@ std::vector<Case> AllCases() {
   nested.written = {{"new/pack/data.fsd", Table(kHeaderWord, {{0x10, 1}}) + "BACKSLASH"}};
 
   Case quoted = Small("quoted_argument_with_blanks", "my data.fsd");
-  quoted.options.raw_command_line = "  \"my data.fsd\"  ignored.fsd";
+  quoted.options.raw_command_line = "  \"my data.fsd\"  \"\"  ";
 
   Case empty = Small("only_an_empty_pair_of_quotes", "a.fsd");
   empty.options.raw_command_line = "\"\"";
@@ -76,7 +76,7 @@ std::vector<Case> AllCases() {
   // fsdunpack splits the line by the same rule and writes beside the archive.
   Case unpack = Small("unpack_backslash_path_with_blanks", "my pack/data.fsd");
   unpack.tool = Tool::kFsdunpack;
-  unpack.options.raw_command_line = "\"my pack\\data.fsd\" ignored";
+  unpack.options.raw_command_line = "\"my pack\\data.fsd\" \"\"";
   unpack.no_new_dir = true;
   unpack.out = Listing({{0x10, 0x10}}) + "1 file written, 0 kept.\r\nDone.\r\n";
   unpack.written = {{"my pack/data_00.msg.z", SmallArchive().substr(0x10)}};

@@ -1,19 +1,23 @@
 #!/usr/bin/env python3
 """fsdpack.exe and fsdunpack.exe under Wine, in what only the host can stage:
 standard input closed at the start, a link that leads nowhere, another program
-that makes names at native speed just ahead of the extraction, and a Unix
-signal in the middle of a run.
+that makes names at native speed just ahead of the extraction, a Unix
+signal in the middle of a run, and an archive dropped on the .exe from
+Explorer (its Z: path the only argument, the current folder elsewhere).
 
     host_cases.py FSDPACK_EXE FSDUNPACK_EXE FSDUNPACK_PLAIN_EXE
 """
 
 import os
+import pty
+import select
 import shutil
 import signal
 import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import threading
 import time
 import unittest
@@ -69,6 +73,86 @@ class WineHostCases(unittest.TestCase):
                 closed_out, closed_err = closed.communicate(timeout=60)
                 self.assertEqual((closed.returncode, closed_out, closed_err), (0, out, b""))
         self.assertEqual(self.names(), [])
+
+    def test_archive_dropped_on_the_exe(self):
+        # Explorer passes the absolute Z: path and starts the program in its
+        # own folder: the new archive goes to "new" beside the archive, made
+        # for it, and nothing is written where the program runs.
+        data, entries = archive(2, 16)
+        os.mkdir(self.path("pack"))
+        os.mkdir(self.path("exe"))
+        self.write(os.path.join("pack", "a.fsd"), data)
+        self.write(os.path.join("pack", name_of(1)), b"REPLACED")
+        dropped = "Z:" + self.path(os.path.join("pack", "a.fsd")).replace("/", "\\")
+        run = wine(PACK, [dropped], self.path("exe"))
+        out, err = run.communicate(timeout=60)
+        self.assertEqual((run.returncode, err), (0, b""), out)
+        self.assertTrue(out.endswith(b"Done.\r\n"), out)
+        with open(self.path(os.path.join("pack", "new", "a.fsd")), "rb") as f:
+            rebuilt = f.read()
+        self.assertEqual(rebuilt[:8], data[:8])
+        self.assertTrue(rebuilt.endswith(entries[0] + b"REPLACED"), rebuilt)
+        self.assertEqual(os.listdir(self.path("exe")), [])
+
+    def test_name_in_any_script_typed_at_the_prompt(self):
+        # A pipe gives bytes, which are UTF-8; a console gives UTF-16.
+        data, entries = archive(1, 16)
+        name = "\u30c7\u30fc\u30bf.fsd"
+        self.write(name, data)
+        typed = "\"Z:" + self.path(name).replace("/", "\\") + "\"\r\n"
+        run = wine(UNPACK, [], self.dir, stdin=subprocess.PIPE)
+        out, err = run.communicate(typed.encode("utf-8"), timeout=60)
+        self.assertEqual((run.returncode, err), (0, b""), out)
+        self.assertTrue(out.endswith(b"1 file written, 0 kept.\r\nDone.\r\n"), out)
+        with open(self.path("\u30c7\u30fc\u30bf_00.msg.z"), "rb") as f:
+            self.assertEqual(f.read(), entries[0])
+
+    def test_name_in_any_script_typed_into_the_console(self):
+        # From a terminal Wine gives the program a console, which is read
+        # as UTF-16: the name arrives whole, not in the ANSI code page.
+        data, entries = archive(1, 16)
+        name = "\u30c7\u30fc\u30bf.fsd"
+        self.write(name, data)
+        pid, terminal = pty.fork()
+        if pid == 0:
+            os.chdir(self.dir)
+            os.execvp("wine", ["wine", UNPACK])
+        shown = b""
+
+        def read_until(text, seconds):
+            nonlocal shown
+            deadline = time.time() + seconds
+            while text not in shown and time.time() < deadline:
+                if select.select([terminal], [], [], 0.2)[0]:
+                    try:
+                        chunk = os.read(terminal, 4096)
+                    except OSError:
+                        return
+                    if not chunk:
+                        return
+                    shown += chunk
+
+        read_until(b"Usage: fsdunpack", 60)
+        # Typed once the console reads keys (the terminal raw), not while
+        # the terminal still turns Enter into a line feed of its own.
+        deadline = time.time() + 60
+        while termios.tcgetattr(terminal)[3] & termios.ICANON and time.time() < deadline:
+            time.sleep(0.05)
+        os.write(terminal, ('"' + name + '"\r').encode("utf-8"))
+        read_until(b"Done.", 60)
+        for _ in range(600):
+            ended, status = os.waitpid(pid, os.WNOHANG)
+            if ended:
+                break
+            time.sleep(0.1)
+        else:
+            os.kill(pid, signal.SIGKILL)
+            _, status = os.waitpid(pid, 0)
+        os.close(terminal)
+        self.assertIn(b"1 file written, 0 kept.", shown)
+        self.assertEqual(os.waitstatus_to_exitcode(status), 0, shown)
+        with open(self.path("\u30c7\u30fc\u30bf_00.msg.z"), "rb") as f:
+            self.assertEqual(f.read(), entries[0])
 
     def test_link_that_leads_nowhere_is_kept(self):
         data, entries = archive(3, 16)
