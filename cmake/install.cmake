@@ -1,5 +1,6 @@
 # What `cmake --install` puts where, and the packages CPack makes of it: a
-# Debian package on Linux, a zip of the two executables on Windows.
+# Debian package on Linux, a zip of the two executables and an example on
+# Windows.
 include(GNUInstallDirs)
 
 if(WIN32)
@@ -12,7 +13,16 @@ else()
 endif()
 
 install(TARGETS fsdpack fsdunpack RUNTIME DESTINATION ${FSDPACK_BIN_DIR})
-install(FILES README.md LICENSE DESTINATION ${FSDPACK_DOC_DIR})
+# The license in a component of its own: the Debian package leaves it out,
+# as its copyright file holds the same text.
+install(FILES LICENSE DESTINATION ${FSDPACK_DOC_DIR} COMPONENT license)
+
+if(WIN32)
+  install(FILES README.md DESTINATION ${FSDPACK_DOC_DIR})
+  # Something to try the tools on, with what to do with it.
+  install(FILES example/demo.fsd example/demo_00.msg.z DESTINATION example)
+  install(FILES packaging/example-howto.txt DESTINATION example RENAME HOWTO.txt)
+endif()
 
 if(NOT WIN32)
   # Manual pages go compressed, as Debian's policy has them; gzip -n leaves
@@ -40,7 +50,16 @@ if(NOT WIN32)
     DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog
     VERBATIM)
   add_custom_target(changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+  # The README compressed as Debian's documentation is.
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/packaging/README.md.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
+    COMMAND ${GZIP_PROGRAM} -9 -n -c ${CMAKE_SOURCE_DIR}/README.md > ${CMAKE_BINARY_DIR}/packaging/README.md.gz
+    DEPENDS ${CMAKE_SOURCE_DIR}/README.md
+    VERBATIM)
+  add_custom_target(readme ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/README.md.gz)
   install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+          ${CMAKE_BINARY_DIR}/packaging/README.md.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
@@ -57,6 +76,11 @@ if(WIN32)
   set(CPACK_PACKAGE_FILE_NAME fsdpack-${PROJECT_VERSION}-win64)
 else()
   set(CPACK_GENERATOR DEB)
+  # Everything but the license, which the copyright file repeats, in one
+  # package.
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL Unspecified)
+  set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -6,13 +6,14 @@
 set -euo pipefail
 
 deb=$(ls build-package/fsdpack_*_amd64.deb)
-lintian --info "$deb"
+lintian --info --fail-on error,warning "$deb"
 
 apt-get install -y -qq "./$deb" >/dev/null
 for tool in fsdpack fsdunpack; do
   [ "$(command -v $tool)" = /usr/bin/$tool ] || { echo "$tool is not installed"; exit 1; }
 done
 [ -e /usr/share/man/man1/fsdpack.1.gz ] && [ -e /usr/share/doc/fsdpack/copyright ]
+[ -e /usr/share/doc/fsdpack/README.md.gz ] && [ ! -e /usr/share/doc/fsdpack/LICENSE ]
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,14 +1,18 @@
 #include "app/console_flow.h"
 
+#include <algorithm>
 #include <exception>
+#include <memory>
 #include <new>
 #include <vector>
 
 #include "app/banner.h"
 #include "app/command_options.h"
 #include "app/failure_report.h"
+#include "app/terminal_view.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
+#include "platform/directory.h"
 #include "platform/failure.h"
 #include "platform/program_info.h"
 #include "util/ordered_work.h"
@@ -20,6 +24,14 @@ Strategy FastStrategy() {
   fast.merged_copies = true;
   fast.kernel_copies = true;
   return fast;
+}
+
+bool PausesBeforeClosing(const ConsoleWindowFacts& window, RunEnd end) {
+  // A window of this process alone, shown, reading from its own keyboard:
+  // Explorer opened it, and it closes with the process.
+  bool own_window =
+      window.processes_attached == 1 && window.window_visible && window.input_is_the_console;
+  return own_window && end != RunEnd::kNothingDone;
 }
 
 namespace {
@@ -34,14 +46,77 @@ void WriteLines(const std::string& text) {
   }
 }
 
+// Every name in the folder the archive lies in, for the near misses.
+std::vector<std::string> FolderNames(const std::string& path) {
+  std::vector<std::string> names;
+  ListDirectory(path.substr(0, DirectoryPartLength(path)),
+                [&](const std::string& name, bool) { names.push_back(name); });
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 void RunPasses(const ConsoleTool& tool, const std::vector<std::string>& paths,
-               const Strategy& strategy) {
+               const Strategy& strategy, TerminalView* view) {
   for (const std::string& path : paths) {
     // As ls heads each of several folders: which archive the lines are of.
     if (paths.size() > 1) ConsoleWriteLine(path + ":");
-    tool.pass(path, strategy);
+    tool.pass(path, strategy, view);
+    if (view != nullptr) {
+      // Standard output first, so that the terminal shows it in order.
+      ConsoleFlush();
+      if (tool.tells_what_went_in)
+        view->TellWhatWentIn(path.substr(DirectoryPartLength(path)), FolderNames(path));
+      else
+        view->TellKept();
+    }
   }
   ConsoleWriteLine("Done.");
+}
+
+// Everything but the wait before a window closes.
+int Run(int argc, char** argv, const ConsoleTool& tool, const Strategy& strategy,
+        RunEnd* end) {
+  std::unique_ptr<TerminalView> view;
+  try {
+    ConsoleStart();
+    // A person reads standard error: tell what goes on.
+    if (ConsoleErrorIsTerminal()) view = std::make_unique<TerminalView>(ToolViewOptions());
+    ToolRequest request = ParseArguments(CommandLineArguments(argc, argv), kSlashHelpOption);
+    if (request.action == ToolRequest::Action::kHelp) {
+      WriteLines(tool.help);
+    } else if (request.action == ToolRequest::Action::kVersion) {
+      ConsoleWriteLine(std::string(tool.name) + " " + kVersion);
+    } else {
+      ConsoleWriteLine(tool.banner);
+      std::vector<std::string> paths = request.paths;
+      if (paths.empty()) {
+        ConsoleWriteLine(tool.prompt);
+        ConsoleFlush();
+        // A path typed or dropped into the window; several come as a
+        // command line does, those with blanks in double quotes.
+        std::string line;
+        if (ConsoleReadLine(&line)) paths = SplitCommandLine(line);
+      }
+      if (!paths.empty()) {
+        *end = RunEnd::kWorkDone;
+        RunPasses(tool, paths, strategy, view.get());
+      }
+    }
+    ConsoleFlush();
+    return 0;
+  } catch (const Failure& failure) {
+    *end = RunEnd::kFailed;
+    if (view) view->Erase();
+    return ReportFailure(KindName(failure.kind), failure.message, failure.address);
+  } catch (const std::bad_alloc&) {
+    *end = RunEnd::kFailed;
+    if (view) view->Erase();
+    return ReportFailure(KindName(ErrorKind::EOutOfMemory), kOutOfMemory, nullptr);
+  } catch (const std::exception& error) {
+    *end = RunEnd::kFailed;
+    if (view) view->Erase();
+    return ReportFailure("Exception", error.what(), nullptr);
+  }
 }
 
 }  // namespace
@@ -50,36 +125,17 @@ void RunPasses(const ConsoleTool& tool, const std::vector<std::string>& paths,
 // through the one failure report, with exit status 1.
 int RunConsoleTool(int argc, char** argv, const ConsoleTool& tool, const Strategy& strategy) {
   NoteProgramPath(argc > 0 ? argv[0] : nullptr);
-  try {
-    ConsoleStart();
-    ToolRequest request = ParseArguments(CommandLineArguments(argc, argv), kSlashHelpOption);
-    if (request.action == ToolRequest::Action::kHelp) {
-      WriteLines(tool.help);
-    } else if (request.action == ToolRequest::Action::kVersion) {
-      ConsoleWriteLine(std::string(tool.name) + " " + kVersion);
-    } else {
-      ConsoleWriteLine(tool.banner);
-      if (!request.paths.empty()) {
-        RunPasses(tool, request.paths, strategy);
-      } else {
-        ConsoleWriteLine(tool.prompt);
-        ConsoleFlush();
-        // A path typed or dropped into the window; several come as a
-        // command line does, those with blanks in double quotes.
-        std::string line;
-        if (ConsoleReadLine(&line)) {
-          std::vector<std::string> paths = SplitCommandLine(line);
-          if (!paths.empty()) RunPasses(tool, paths, strategy);
-        }
-      }
+  RunEnd end = RunEnd::kNothingDone;
+  int status = Run(argc, argv, tool, strategy, &end);
+  if (PausesBeforeClosing(ConsoleWindow(), end)) {
+    // Else the window, and what it says, would be gone at once.
+    try {
+      ConsoleWriteToTerminal("Press Enter to close.");
+      std::string line;
+      ConsoleReadLine(&line);
+    } catch (const Failure&) {
+      // Nothing more to read: the window closes.
     }
-    ConsoleFlush();
-    return 0;
-  } catch (const Failure& failure) {
-    return ReportFailure(KindName(failure.kind), failure.message, failure.address);
-  } catch (const std::bad_alloc&) {
-    return ReportFailure(KindName(ErrorKind::EOutOfMemory), kOutOfMemory, nullptr);
-  } catch (const std::exception& error) {
-    return ReportFailure("Exception", error.what(), nullptr);
   }
+  return status;
 }

@@ -4,6 +4,9 @@
 #include <string>
 
 #include "archive/strategy.h"
+#include "platform/console.h"
+
+class PassEvents;
 
 // The strategy the tools run: every fast way the system allows.
 Strategy FastStrategy();
@@ -14,8 +17,12 @@ struct ConsoleTool {
   std::string banner;  // the first line of every run
   std::string prompt;  // the line that asks for an archive
   std::string help;    // --help's text, lines ending in "\n"
-  // The work on one archive, given its path exactly as typed.
-  void (*pass)(const std::string& Path, const Strategy& strategy);
+  // The work on one archive, given its path exactly as typed; `events` is
+  // what a person at a terminal sees of it, or null.
+  void (*pass)(const std::string& Path, const Strategy& strategy, PassEvents* events);
+  // After each archive a terminal is told what went in (fsdpack), else
+  // which names were kept (fsdunpack).
+  bool tells_what_went_in;
 };
 
 // The run both tools share: --help or --version alone; else the banner, and
@@ -24,6 +31,18 @@ struct ConsoleTool {
 // input line, which names the archives as a command line would. The first
 // failure ends the run in the failure report. Returns the exit status: 0,
 // or 1 after a failure.
+// Where standard error is a terminal, a person is also told there how far a
+// long pass is and what went in. A window opened for this run alone (from
+// Explorer) waits for Enter before it closes.
 int RunConsoleTool(int argc, char** argv, const ConsoleTool& tool, const Strategy& strategy);
+
+// How a run ended, for the wait before its window closes.
+enum class RunEnd { kNothingDone, kWorkDone, kFailed };
+
+// Whether the run waits for Enter before it ends: its console window was
+// opened for it alone, is shown, and is where input comes from, and the run
+// did work or failed (not after an empty line at the prompt, which the user
+// just typed).
+bool PausesBeforeClosing(const ConsoleWindowFacts& window, RunEnd end);
 
 #endif  // FSDPACK_APP_CONSOLE_FLOW_H_

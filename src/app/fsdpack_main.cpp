@@ -9,6 +9,6 @@
 // of the entries they stand for.
 int main(int argc, char** argv) {
   ConsoleTool tool{"fsdpack", Unscramble(kBannerKey, StoredBanner()), "Give me a archive!",
-                   PackHelp(kSlashHelpOption), RebuildArchive};
+                   PackHelp(kSlashHelpOption), RebuildArchive, true};
   return RunConsoleTool(argc, argv, tool, FastStrategy());
 }

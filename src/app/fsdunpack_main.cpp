@@ -8,6 +8,6 @@
 // reads it back from.
 int main(int argc, char** argv) {
   ConsoleTool tool{"fsdunpack", kUnpackBanner, kUnpackUsage, UnpackHelp(kSlashHelpOption),
-                   ExtractArchive};
+                   ExtractArchive, false};
   return RunConsoleTool(argc, argv, tool, FastStrategy());
 }

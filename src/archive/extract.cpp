@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "util/ordered_work.h"
+#include "archive/pass_events.h"
 #include "archive/replacement_lookup.h"
 #include "archive/replacement_name.h"
 #include "archive/table.h"
@@ -49,7 +50,9 @@ std::string ExtractSummary(uint32_t written, uint32_t kept) {
          std::to_string(kept) + " kept.";
 }
 
-void ExtractArchive(const std::string& Path, const Strategy& strategy) {
+void ExtractArchive(const std::string& Path, const Strategy& strategy, PassEvents* events) {
+  PassEvents unwatched;
+  PassEvents& told = events != nullptr ? *events : unwatched;
   // Standard output or error led into the archive or into a name that is
   // to be written (the shell made it, so it would be kept) is refused
   // before anything goes there; by name first, as the open may fail.
@@ -72,8 +75,13 @@ void ExtractArchive(const std::string& Path, const Strategy& strategy) {
   ListTable(items, archive.Size());
 
   std::vector<size_t> with_data;  // positions in items
-  for (size_t i = 0; i < items.size(); ++i)
-    if (items[i].Offset != 0) with_data.push_back(i);
+  uint64_t bytes = 0;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i].Offset == 0) continue;
+    with_data.push_back(i);
+    bytes += DataLength(items, i, archive.Size());
+  }
+  told.Begin(items, bytes);
   unsigned threads = std::max(1u, strategy.worker_threads);
   std::vector<std::vector<char>> buffers(threads);
   // The file made for the entry in each place of the window; none: kept.
@@ -95,10 +103,15 @@ void ExtractArchive(const std::string& Path, const Strategy& strategy) {
       },
       [&](size_t k) {
         std::unique_ptr<NewFile> file = std::move(made[k % kWindow]);
-        if (file && file->Commit())
+        const TEntry& entry = items[with_data[k]];
+        if (file && file->Commit()) {
           ++written;
-        else
+        } else {
           ++kept;
+          told.Kept(ReplacementName(Path, entry.Index));
+        }
+        told.Advance(1, DataLength(items, with_data[k], archive.Size()));
       });
+  told.End();
   ConsoleWriteLine(ExtractSummary(written, kept));
 }

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "archive/layout.h"
+#include "archive/pass_events.h"
 #include "archive/read_ahead.h"
 #include "archive/replacement_lookup.h"
+#include "archive/replacement_name.h"
 #include "archive/strategy.h"
 #include "platform/failure.h"
 #include "platform/file_stream.h"
@@ -27,14 +29,20 @@ void StartBlock(TEntry& entry, FileStream& created) {
 // order, and records where the block starts: the plain way, one entry at a
 // time, each replacement file tested for and then opened.
 void PlaceBlocksOneByOne(const ReplacementLookup& replacements, TMas& items,
-                         FileStream& old, FileStream& created) {
+                         FileStream& old, FileStream& created, PassEvents& events) {
   for (size_t i = 0; i < items.size(); ++i) {
     TEntry& entry = items[i];
     if (entry.Offset == 0) continue;
     uint64_t length = DataLength(items, i, old.Size());
     old.SetPosition(entry.Offset);
     StartBlock(entry, created);
-    if (!AppendReplacement(replacements, entry.Index, created)) created.CopyFrom(old, length);
+    uint64_t start = created.Position();
+    if (AppendReplacement(replacements, entry.Index, created))
+      events.Replaced(entry.Index, ReplacementName(replacements.path, entry.Index),
+                      created.Position() - start, length);
+    else
+      created.CopyFrom(old, length);
+    events.Advance(1, length);
   }
 }
 
@@ -65,11 +73,12 @@ Candidates CandidatesOf(const ReplacementLookup& lookup, const TMas& items) {
 class BlockPlacer {
  public:
   BlockPlacer(const ReplacementLookup& lookup, unsigned threads, TMas& items, FileStream& old,
-              FileStream& created)
+              FileStream& created, PassEvents& events)
       : lookup_(lookup),
         items_(items),
         old_(old),
         created_(created),
+        events_(events),
         candidates_(CandidatesOf(lookup, items)),
         read_ahead_(lookup, candidates_.indexes, threads) {}
 
@@ -91,8 +100,10 @@ class BlockPlacer {
   }
 
  private:
-  // Entries gathered into one run of copies, at most.
+  // Entries gathered into one run of copies, at most, and the data a run
+  // moves before the next begins, so that progress is told as it goes.
   static constexpr size_t kRunEntries = 4096;
+  static constexpr uint64_t kRunBytes = 64 << 20;
 
   // What the read-ahead found for the entry at `i`, waiting for it; null for
   // an entry that may have no replacement file.
@@ -121,18 +132,24 @@ class BlockPlacer {
     StartBlock(entry, created_);
     if (found.kind == FoundReplacement::Kind::kData) {
       created_.WriteBuffer(found.data.data(), found.data.size());
+      events_.Replaced(entry.Index, ReplacementName(lookup_.path, entry.Index), found.data.size(),
+                       length);
+      events_.Advance(1, length);
       return;
     }
     // As it is now; gone meanwhile, the old data stands.
-    std::unique_ptr<FileStream> file =
-        FileStream::OpenBriefly(ReplacementName(lookup_.path, entry.Index));
+    std::string name = ReplacementName(lookup_.path, entry.Index);
+    std::unique_ptr<FileStream> file = FileStream::OpenBriefly(name);
     if (file) {
-      created_.CopyFrom(*file, file->Size());
+      uint64_t size = file->Size();
+      created_.CopyFrom(*file, size);
       file->Close();
+      events_.Replaced(entry.Index, name, size, length);
     } else {
       old_.SetPosition(old_offset);
       created_.CopyFrom(old_, length);
     }
+    events_.Advance(1, length);
   }
 
   // Copies the entry at `first` and the ones after it that come from the old
@@ -152,7 +169,7 @@ class BlockPlacer {
       uint64_t start = AlignUp(position);
       bool whole = length == 0 || entry.Offset + length <= old_.Size();
       if (entry.Offset != source || !whole || start > UINT32_MAX) break;
-      if (i > first && !CopiedFromOld(i)) break;
+      if (i > first && (source - run_source >= kRunBytes || !CopiedFromOld(i))) break;
       if (length > 0) {
         if (!segments_.empty() && segments_.back().at + segments_.back().length == start)
           segments_.back().length += length;
@@ -170,11 +187,13 @@ class BlockPlacer {
       old_.SetPosition(entry.Offset);
       StartBlock(entry, created_);
       created_.CopyFrom(old_, length);
+      events_.Advance(1, length);
       return first + 1;
     }
     old_.SetPosition(run_source);
     created_.CopyScattered(old_, segments_.data(), segments_.size());
     created_.SetPosition(position);
+    events_.Advance(i - first, source - run_source);
     return i;
   }
 
@@ -182,6 +201,7 @@ class BlockPlacer {
   TMas& items_;
   FileStream& old_;
   FileStream& created_;
+  PassEvents& events_;
   Candidates candidates_;
   ReplacementReadAhead read_ahead_;
   size_t next_candidate_ = 0;  // the first candidate not placed or passed
@@ -197,9 +217,9 @@ uint64_t BlockStart(uint64_t position) {
 }
 
 void PlaceBlocks(const ReplacementLookup& lookup, const Strategy& strategy, TMas& items,
-                 FileStream& old, FileStream& created) {
+                 FileStream& old, FileStream& created, PassEvents& events) {
   if (strategy.merged_copies)
-    BlockPlacer(lookup, strategy.worker_threads, items, old, created).PlaceAll();
+    BlockPlacer(lookup, strategy.worker_threads, items, old, created, events).PlaceAll();
   else
-    PlaceBlocksOneByOne(lookup, items, old, created);
+    PlaceBlocksOneByOne(lookup, items, old, created, events);
 }

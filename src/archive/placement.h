@@ -6,6 +6,7 @@
 #include "archive/table.h"
 
 class FileStream;
+class PassEvents;
 struct ReplacementLookup;
 struct Strategy;
 
@@ -13,9 +14,10 @@ struct Strategy;
 // the new archive, from its replacement file where there is one, else from
 // the old archive, each at the next multiple of 16, and sets its Offset to
 // where the block starts. Fails at the first entry that cannot be placed,
-// with every block before it written.
+// with every block before it written. `events` hears of each entry placed
+// and each replacement file that went in.
 void PlaceBlocks(const ReplacementLookup& lookup, const Strategy& strategy, TMas& items,
-                 FileStream& old, FileStream& created);
+                 FileStream& old, FileStream& created, PassEvents& events);
 
 // Where the block following `position` starts: the next multiple of 16. The
 // table holds 32-bit offsets, so a start at 4 GiB or beyond fails with

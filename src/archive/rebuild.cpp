@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "archive/layout.h"
+#include "archive/pass_events.h"
 #include "archive/placement.h"
 #include "archive/replacement_lookup.h"
 #include "archive/table.h"
@@ -57,7 +58,16 @@ bool NeedsNewFolderBeside(const std::string& Path) {
   return IsAnchoredPath(Path) || HasParentComponent(Path);
 }
 
-void RebuildArchive(const std::string& Path, const Strategy& strategy) {
+uint64_t DataBytes(const TMas& items, uint64_t archive_size) {
+  uint64_t bytes = 0;
+  for (size_t i = 0; i < items.size(); ++i)
+    if (items[i].Offset != 0) bytes += DataLength(items, i, archive_size);
+  return bytes;
+}
+
+void RebuildArchive(const std::string& Path, const Strategy& strategy, PassEvents* events) {
+  PassEvents unwatched;
+  PassEvents& told = events != nullptr ? *events : unwatched;
   // Standard output or error led into the archive would have the listing
   // written into it, and one led into the new archive would write over the
   // table: refused before anything goes there, a failure report included.
@@ -86,9 +96,11 @@ void RebuildArchive(const std::string& Path, const Strategy& strategy) {
   std::vector<unsigned char> slots;
   TMas items = ReadTable(old, entry_count, &slots, &created);
   ListTable(items, old.Size());
-  PlaceBlocks(lookup, strategy, items, old, created);
+  told.Begin(items, DataBytes(items, old.Size()));
+  PlaceBlocks(lookup, strategy, items, old, created, told);
   old.Close();
   SortByIndex(items);
   PatchOffsets(items, &slots, created);
   created.Close();
+  told.End();
 }

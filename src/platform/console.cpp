@@ -11,6 +11,7 @@ constexpr size_t kOutputBufferSize = 64 << 10;
 // for standard output, and what the streams lead into.
 std::string output;
 bool output_is_terminal = false;
+bool error_is_terminal = false;
 // The files standard output and standard error write into, where they do,
 // and whether they were cut off from them.
 FileIdentity output_file, error_file;
@@ -34,6 +35,7 @@ std::string InOutErrorMessage(int code) {
 void ConsoleStart() {
   NativeConsoleStart();
   output_is_terminal = NativeStdoutIsTerminal();
+  error_is_terminal = NativeStderrIsTerminal();
   output_file = NativeStdoutIdentity();
   error_file = NativeStderrIdentity();
   output.reserve(kOutputBufferSize);
@@ -90,6 +92,14 @@ bool ConsoleReadLine(std::string* line) {
   if (!line->empty() && line->back() == '\r') line->pop_back();
   return !ended;
 }
+
+bool ConsoleErrorIsTerminal() { return error_is_terminal && !error_cut; }
+
+void ConsoleWriteToTerminal(std::string_view text) {
+  if (ConsoleErrorIsTerminal()) NativeWriteStderr(std::string(text));
+}
+
+ConsoleWindowFacts ConsoleWindow() { return NativeConsoleWindow(); }
 
 void ConsoleWriteFailureReport(const std::string& report) {
   if (!output.empty()) NativeWriteStdout(output.data(), output.size());

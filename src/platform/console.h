@@ -33,6 +33,22 @@ bool ConsoleWritesIntoAFile();
 // failure report. Whether either did.
 bool DisconnectConsoleFrom(const FileIdentity& file);
 
+// Standard error as a person reads it: whether it is a terminal (a console
+// on Windows), and text written straight to it there, names in any script
+// included. Nothing goes there when it is not a terminal.
+bool ConsoleErrorIsTerminal();
+void ConsoleWriteToTerminal(std::string_view text);
+
+// What tells whether the console window was opened for this process alone
+// (a program started from Explorer) rather than shared with the shell that
+// started it.
+struct ConsoleWindowFacts {
+  unsigned processes_attached = 0;  // 0 where the system has no such console
+  bool window_visible = false;
+  bool input_is_the_console = false;
+};
+ConsoleWindowFacts ConsoleWindow();
+
 // For the failure report: writes what output is buffered, ignoring failures,
 // then writes `report` to standard error (in the OEM code page where the
 // system has one).

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "platform/console.h"
 #include "platform/file_stream.h"
 
 // The run-time's own I/O result codes that reports name: where the system's
@@ -27,6 +28,8 @@ void NativeConsoleStart();
 FileIdentity NativeStdoutIdentity();
 FileIdentity NativeStderrIdentity();
 bool NativeStdoutIsTerminal();
+bool NativeStderrIsTerminal();
+ConsoleWindowFacts NativeConsoleWindow();
 // Writes all of `data`: 0, or the I/O result code of the failure.
 int NativeWriteStdout(const char* data, size_t count);
 // Reads what is there, at most `count` bytes: 0 and `*got` (0 at the end of

@@ -50,6 +50,11 @@ FileIdentity NativeStderrIdentity() { return NativeIdentity(STDERR_FILENO); }
 
 bool NativeStdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
+bool NativeStderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+// A terminal is the user's own, opened before the program and kept after it.
+ConsoleWindowFacts NativeConsoleWindow() { return ConsoleWindowFacts(); }
+
 int NativeWriteStdout(const char* data, size_t count) {
   int error = 0;
   bool written = WriteAll(data, count, [&](const char* some, size_t size) {

@@ -31,6 +31,33 @@ void NativeConsoleStart() {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 }
 
+bool NativeStderrIsTerminal() {
+  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  return IsHandle(err) && GetConsoleMode(err, &mode);
+}
+
+ConsoleWindowFacts NativeConsoleWindow() {
+  ConsoleWindowFacts facts;
+  DWORD processes[4];
+  facts.processes_attached = GetConsoleProcessList(processes, 4);
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  facts.input_is_the_console = IsHandle(in) && GetConsoleMode(in, &mode);
+  HWND window = GetConsoleWindow();
+  // IsWindowVisible lives in user32, which a console tool need not load:
+  // asked only where the answer matters, a console of this process alone.
+  if (window != nullptr && facts.processes_attached == 1) {
+    HMODULE user32 = LoadLibraryW(L"user32.dll");
+    using IsVisible = BOOL(WINAPI*)(HWND);
+    auto is_visible = user32 == nullptr ? nullptr
+        : reinterpret_cast<IsVisible>(
+              reinterpret_cast<void (*)()>(GetProcAddress(user32, "IsWindowVisible")));
+    facts.window_visible = is_visible != nullptr && is_visible(window);
+  }
+  return facts;
+}
+
 FileIdentity NativeStdoutIdentity() { return IdentityOfHandle(STD_OUTPUT_HANDLE); }
 
 FileIdentity NativeStderrIdentity() { return IdentityOfHandle(STD_ERROR_HANDLE); }

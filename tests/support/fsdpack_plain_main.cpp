@@ -9,6 +9,6 @@
 // benchmark hold the shipped tool against.
 int main(int argc, char** argv) {
   ConsoleTool tool{"fsdpack", Unscramble(kBannerKey, StoredBanner()), "Give me a archive!",
-                   PackHelp(kSlashHelpOption), RebuildArchive};
+                   PackHelp(kSlashHelpOption), RebuildArchive, true};
   return RunConsoleTool(argc, argv, tool, PlainStrategy());
 }

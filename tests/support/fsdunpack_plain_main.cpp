@@ -8,6 +8,6 @@
 // benchmark hold the shipped tool against.
 int main(int argc, char** argv) {
   ConsoleTool tool{"fsdunpack", kUnpackBanner, kUnpackUsage, UnpackHelp(kSlashHelpOption),
-                   ExtractArchive};
+                   ExtractArchive, false};
   return RunConsoleTool(argc, argv, tool, PlainStrategy());
 }

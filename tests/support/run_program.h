@@ -29,6 +29,9 @@ struct RunOptions {
   std::string stdout_into;
   std::string stderr_into;
   bool append = false;
+  // POSIX: standard error is a terminal (a pseudo-terminal, raw, so that its
+  // bytes come back as written), as where a person watches.
+  bool stderr_terminal = false;
 };
 
 struct RunResult {

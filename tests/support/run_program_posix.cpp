@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <stdexcept>
@@ -28,6 +29,19 @@ RunResult RunProgram(const std::string& program,
   if (options.stdout_to == StdoutTo::kClosedPipe) {
     if (pipe(pipe_ends) != 0) throw std::runtime_error("pipe");
     close(pipe_ends[0]);
+  }
+  // The terminal's other side: what it shows is read here while the child runs.
+  int terminal = -1, terminal_side = -1;
+  if (options.stderr_terminal) {
+    terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0)
+      throw std::runtime_error("pseudo-terminal");
+    terminal_side = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+    struct termios raw;
+    if (terminal_side < 0 || tcgetattr(terminal_side, &raw) != 0)
+      throw std::runtime_error("pseudo-terminal");
+    cfmakeraw(&raw);
+    tcsetattr(terminal_side, TCSANOW, &raw);
   }
   std::vector<std::string> words = {program};
   words.insert(words.end(), arguments.begin(), arguments.end());
@@ -56,6 +70,8 @@ RunResult RunProgram(const std::string& program,
       dup2(pipe_ends[1], 1);
     if (!options.stderr_into.empty())
       dup2(open(options.stderr_into.c_str(), redirect, 0644), 2);
+    else if (terminal_side >= 0)
+      dup2(terminal_side, 2);
     else
       dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
     // Closed last, so that no open above takes the handle's place.
@@ -75,6 +91,20 @@ RunResult RunProgram(const std::string& program,
     _exit(127);
   }
   if (pipe_ends[1] >= 0) close(pipe_ends[1]);
+  std::string shown;
+  if (terminal >= 0) {
+    // Until the child's side closes: it ends the reads with EIO.
+    close(terminal_side);
+    char buffer[4096];
+    for (;;) {
+      ssize_t got = read(terminal, buffer, sizeof buffer);
+      if (got > 0)
+        shown.append(buffer, static_cast<size_t>(got));
+      else if (got == 0 || errno != EINTR)
+        break;
+    }
+    close(terminal);
+  }
   int wait_status = 0;
   struct rusage usage = {};
   while (wait4(child, &wait_status, 0, &usage) < 0) {
@@ -84,7 +114,10 @@ RunResult RunProgram(const std::string& program,
   result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
   if (options.stdout_to == StdoutTo::kCapture && options.stdout_into.empty())
     result.out = ReadBytes(out);
-  if (options.stderr_into.empty()) result.err = ReadBytes(err);
+  if (terminal >= 0)
+    result.err = shown;
+  else if (options.stderr_into.empty())
+    result.err = ReadBytes(err);
   return result;
 }
 

@@ -1,0 +1,33 @@
+#ifndef FSDPACK_ARCHIVE_NEAR_MISS_H_
+#define FSDPACK_ARCHIVE_NEAR_MISS_H_
+
+#include <stdint.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "archive/table.h"
+
+// A file beside the archive that looks meant as a replacement file but did
+// not go in.
+struct NearMiss {
+  std::string name;   // as it is in the folder
+  std::string meant;  // the name that would go in; empty when it is that name
+  // Why even that name would not: its entry has no data, or is not in the
+  // table. Empty when the name alone is wrong.
+  std::string entry_note;
+};
+
+// The near misses among `names`, the files of the archive's folder: an index
+// with too few or too many digits or in lower case (data_3.msg.z), another
+// case of the suffix (data_03.MSG.Z) or of the archive's name, the archive's
+// name kept whole (data.fsd_03.msg.z), or the right name of an entry that
+// has no data or is not in the table. `items` is the table, `used` the
+// indexes whose replacement file went in. Only an archive whose name has
+// one ".fsd", and no folder of its path, is looked at; in the order of
+// `names`.
+std::vector<NearMiss> FindNearMisses(const std::string& leaf, const std::vector<std::string>& names,
+                                     const TMas& items, const std::set<uint32_t>& used);
+
+#endif  // FSDPACK_ARCHIVE_NEAR_MISS_H_
