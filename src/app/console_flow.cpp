@@ -92,10 +92,10 @@ int Run(int argc, char** argv, const ConsoleTool& tool, const Strategy& strategy
       if (paths.empty()) {
         ConsoleWriteLine(tool.prompt);
         ConsoleFlush();
-        // A path typed or dropped into the window; several come as a
-        // command line does, those with blanks in double quotes.
+        // A path typed or dropped into the window; several come as the
+        // system's command line gives them, those with blanks quoted.
         std::string line;
-        if (ConsoleReadLine(&line)) paths = SplitCommandLine(line);
+        if (ConsoleReadLine(&line)) paths = SplitTypedLine(line);
       }
       if (!paths.empty()) {
         *end = RunEnd::kWorkDone;

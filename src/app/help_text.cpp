@@ -3,9 +3,9 @@
 namespace {
 
 const char kNamesRule[] =
-    "In the archive's path every \".fsd\" becomes \"_\", the entry's index in two or\n"
-    "more upper-case hexadecimal digits and \".msg.z\": entry 10 of data.fsd is\n"
-    "data_0A.msg.z beside it, entry 256 is data_100.msg.z.\n";
+    "every \".fsd\" of the archive's path becomes \"_\", the entry's\n"
+    "index in two or more upper-case hexadecimal digits and \".msg.z\": entry 10 of\n"
+    "data.fsd is data_0A.msg.z beside it, entry 256 is data_100.msg.z.\n";
 
 std::string Options(bool slash_help) {
   return std::string("Options:\n") +

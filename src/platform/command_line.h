@@ -17,4 +17,11 @@ extern const bool kSlashHelpOption;
 // an empty pair of quotes where an argument starts is skipped.
 std::vector<std::string> SplitCommandLine(const std::string& line);
 
+// Splits a line typed or dropped at the prompt into paths the way the
+// system's own command line does. Windows: SplitCommandLine. POSIX: as a
+// shell splits words, which is how a terminal quotes a dropped file:
+// blanks separate, '...' keeps everything, "..." keeps blanks, and a
+// backslash keeps the character after it.
+std::vector<std::string> SplitTypedLine(const std::string& line);
+
 #endif  // FSDPACK_PLATFORM_COMMAND_LINE_H_

@@ -5,6 +5,10 @@
 
 const bool kSlashHelpOption = true;
 
+std::vector<std::string> SplitTypedLine(const std::string& line) {
+  return SplitCommandLine(line);
+}
+
 std::vector<std::string> CommandLineArguments(int, char**) {
   // Split by the system's own rule from the raw line; the C run-time's argv
   // treats backslashes before quotes as escapes, which Windows users do not,

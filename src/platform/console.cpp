@@ -6,6 +6,7 @@
 namespace {
 
 constexpr size_t kOutputBufferSize = 64 << 10;
+constexpr size_t kLongestLine = 1 << 20;
 
 // Process-wide, like the standard handles themselves: the output waiting
 // for standard output, and what the streams lead into.
@@ -75,8 +76,9 @@ bool ConsoleReadLine(std::string* line) {
   bool ended = false;
   int code = 0;
   if (!NativeReadConsoleLine(line, &ended, &code)) {
-    // One byte at a time, so that nothing after the line is taken from the input.
-    for (;;) {
+    // One byte at a time, so that nothing after the line is taken from the
+    // input; a line longer than any list of paths (/dev/zero) ends there.
+    while (line->size() < kLongestLine) {
       char byte;
       size_t got = 0;
       code = NativeReadStdin(&byte, 1, &got);
