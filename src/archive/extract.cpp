@@ -26,19 +26,48 @@ namespace {
 // dropped and the rest of the run makes one file at a time, so that the disk
 // holds what a plain loop fits.
 // Files made ahead of the next one to name: each holds a handle till then.
-constexpr size_t kWindow = 64;
+// A worker takes an eighth of them at a time, so that threads meet once per
+// few dozen files.
+constexpr size_t kWindow = 256;
 // An entry's data moves in pieces of at most this size.
 constexpr size_t kPieceSize = 1 << 20;
+// Short entries lie one after another: one read brings this much of the
+// archive, the data of the next entries with it.
+constexpr size_t kReadSpan = 256 << 10;
 
-// Copies `length` bytes of data at `offset` into a new file.
+// What a worker read of the archive last: `bytes` from `start` on.
+struct ArchiveSpan {
+  uint64_t start = UINT64_MAX;  // none
+  std::vector<char> bytes;
+};
+
+// Copies `length` bytes of data at `offset` into a new file, from the span
+// read last where it holds them.
 void CopyEntry(const FileStream& archive, uint64_t offset, uint64_t length, NewFile& file,
-               std::vector<char>& buffer) {
+               ArchiveSpan& span) {
+  bool held = offset >= span.start && offset - span.start <= span.bytes.size() &&
+              length <= span.bytes.size() - (offset - span.start);
+  if (!held && length <= kReadSpan) {
+    span.start = UINT64_MAX;
+    span.bytes.resize(kReadSpan);
+    size_t got = archive.ReadAtMost(offset, span.bytes.data(), kReadSpan);
+    span.bytes.resize(got);
+    span.start = offset;
+    held = length <= span.bytes.size();
+  }
+  if (held) {
+    file.Write(span.bytes.data() + (offset - span.start), static_cast<size_t>(length));
+    return;
+  }
+  // Longer, or not all there: piece by piece, failing where the data ends.
+  // The buffer holds no span meanwhile, whatever happens.
+  span.start = UINT64_MAX;
   uint64_t done = 0;
   while (done < length) {
     size_t piece = static_cast<size_t>(std::min<uint64_t>(length - done, kPieceSize));
-    if (buffer.size() < piece) buffer.resize(piece);
-    archive.ReadAt(offset + done, buffer.data(), piece);
-    file.Write(buffer.data(), piece);
+    span.bytes.resize(piece);
+    archive.ReadAt(offset + done, span.bytes.data(), piece);
+    file.Write(span.bytes.data(), piece);
     done += piece;
   }
 }
@@ -83,7 +112,7 @@ void ExtractArchive(const std::string& Path, const Strategy& strategy, PassEvent
   }
   told.Begin(items, bytes);
   unsigned threads = std::max(1u, strategy.worker_threads);
-  std::vector<std::vector<char>> buffers(threads);
+  std::vector<ArchiveSpan> spans(threads);
   // The file made for the entry in each place of the window; none: kept.
   std::vector<std::unique_ptr<NewFile>> made(kWindow);
   uint32_t written = 0, kept = 0;
@@ -95,7 +124,7 @@ void ExtractArchive(const std::string& Path, const Strategy& strategy, PassEvent
         if (ReplacementNameTaken(names, entry.Index)) return;
         auto file = std::make_unique<NewFile>(ReplacementName(Path, entry.Index));
         CopyEntry(archive, entry.Offset, DataLength(items, with_data[k], archive.Size()), *file,
-                  buffers[worker]);
+                  spans[worker]);
         made[k % kWindow] = std::move(file);
       },
       [&] {

@@ -131,8 +131,8 @@ class BlockPlacer {
     uint32_t old_offset = entry.Offset;
     StartBlock(entry, created_);
     if (found.kind == FoundReplacement::Kind::kData) {
-      created_.WriteBuffer(found.data.data(), found.data.size());
-      events_.Replaced(entry.Index, ReplacementName(lookup_.path, entry.Index), found.data.size(),
+      created_.WriteBuffer(found.data, found.size);
+      events_.Replaced(entry.Index, ReplacementName(lookup_.path, entry.Index), found.size,
                        length);
       events_.Advance(1, length);
       return;

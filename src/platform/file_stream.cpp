@@ -22,14 +22,16 @@ constexpr size_t kWriteSkew = 2048;
 bool FileExists(const std::string& path) { return NativeIsFile(path); }
 
 SmallFile ReadSmallFile(const std::string& path, uint64_t limit, std::vector<char>* data) {
-  data->clear();
   std::unique_ptr<FileStream> file = FileStream::OpenBriefly(path);
   if (!file) return SmallFile::kNone;
   if (file->Size() > limit) return SmallFile::kTooLarge;
-  data->resize(static_cast<size_t>(file->Size()));
+  size_t start = data->size();
+  size_t size = static_cast<size_t>(file->Size());
+  data->resize(start + size);
   // One that shrank meanwhile is no whole file.
-  return file->ReadAtMost(0, data->data(), data->size()) == data->size() ? SmallFile::kWhole
-                                                                         : SmallFile::kTooLarge;
+  if (file->ReadAtMost(0, data->data() + start, size) == size) return SmallFile::kWhole;
+  data->resize(start);
+  return SmallFile::kTooLarge;
 }
 
 bool NameExists(const std::string& path) { return NativeNameExists(path); }

@@ -59,9 +59,9 @@ enum class SmallFile {
   kTooLarge,  // larger than the limit, or it changed while it was read
 };
 
-// Reads the file `path` whole into `data` when it holds at most `limit`
+// Appends the file `path` whole to `data` when it holds at most `limit`
 // bytes, as a stream opened briefly: safe on several threads at once.
-// EFOpenError as OpenIfFile.
+// Otherwise `data` is left as it was. EFOpenError as OpenIfFile.
 SmallFile ReadSmallFile(const std::string& path, uint64_t limit, std::vector<char>* data);
 
 // A piece of a scattered copy: `length` bytes at `at` in the target.
