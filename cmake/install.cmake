@@ -92,7 +92,7 @@ else()
       "it in replacement files; fsdunpack takes every entry out under exactly\n"
       "the name fsdpack reads it back from, so that extract, edit and rebuild\n"
       "is a round trip. Both leave the archive and the replacement files\n"
-      "untouched and never leave a file half written.")
+      "untouched, and fsdunpack never leaves a file half written.")
 endif()
 
 include(CPack)

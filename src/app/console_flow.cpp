@@ -65,7 +65,7 @@ void RunPasses(const ConsoleTool& tool, const std::vector<std::string>& paths,
       // Standard output first, so that the terminal shows it in order.
       ConsoleFlush();
       if (tool.tells_what_went_in)
-        view->TellWhatWentIn(path.substr(DirectoryPartLength(path)), FolderNames(path));
+        view->TellWhatWentIn(path, FolderNames(path));
       else
         view->TellKept();
     }

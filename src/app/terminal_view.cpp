@@ -50,7 +50,8 @@ std::vector<std::string> WhatWentInLines(uint64_t entries,
     for (size_t i = 0; i < replaced.size() && i < kNamesShown; ++i) {
       const ReplacedEntry& entry = replaced[i];
       lines.push_back("  " + FormatHex(entry.index, 2) + "  " + entry.name + "  " +
-                      std::to_string(entry.size) + " bytes, was " +
+                      std::to_string(entry.size) + (entry.size == 1 ? " byte" : " bytes") +
+                      ", was " +
                       std::to_string(entry.old_length));
     }
     if (replaced.size() > kNamesShown) lines.push_back(AndMore(kNamesShown, replaced.size()));
@@ -107,6 +108,7 @@ void TerminalView::Begin(const TMas& items, uint64_t bytes) {
 }
 
 void TerminalView::Advance(uint64_t entries, uint64_t bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
   done_entries_ += entries;
   done_bytes_ += bytes;
   double now = options_.now();
@@ -138,19 +140,20 @@ void TerminalView::Kept(const std::string& name) {
 void TerminalView::End() { Erase(); }
 
 void TerminalView::Erase() {
+  std::lock_guard<std::mutex> lock(mutex_);
   if (shown_width_ == 0) return;
   options_.write("\r" + std::string(shown_width_, ' ') + "\r");
   shown_width_ = 0;
 }
 
-void TerminalView::TellWhatWentIn(const std::string& leaf,
+void TerminalView::TellWhatWentIn(const std::string& path,
                                   const std::vector<std::string>& folder_names) {
   std::set<uint32_t> used;
   for (const ReplacedEntry& entry : replaced_) used.insert(entry.index);
   std::stable_sort(replaced_.begin(), replaced_.end(),
                    [](const ReplacedEntry& a, const ReplacedEntry& b) { return a.index < b.index; });
-  std::vector<NearMiss> misses = FindNearMisses(leaf, folder_names, items_, used);
-  options_.write(Lines(WhatWentInLines(items_.size(), replaced_, misses)));
+  std::vector<NearMiss> misses = FindNearMisses(path, folder_names, items_, used);
+  options_.write(Lines(WhatWentInLines(total_entries_, replaced_, misses)));
 }
 
 void TerminalView::TellKept() { options_.write(Lines(KeptLines(kept_count_, kept_))); }

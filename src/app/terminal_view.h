@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include <functional>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -54,10 +55,9 @@ class TerminalView : public PassEvents {
   // written there or to standard output: a failure report, say.
   void Erase();
 
-  // fsdpack, once an archive is rebuilt: what went in, and the near misses
-  // among `folder_names` (the archive's folder, listed for this), given the
-  // archive's name `leaf`.
-  void TellWhatWentIn(const std::string& leaf, const std::vector<std::string>& folder_names);
+  // fsdpack, once the archive at `path` is rebuilt: what went in, and the
+  // near misses among `folder_names` (its folder, listed for this).
+  void TellWhatWentIn(const std::string& path, const std::vector<std::string>& folder_names);
   // fsdunpack, once an archive is out: the names that were kept.
   void TellKept();
 
@@ -65,6 +65,7 @@ class TerminalView : public PassEvents {
   void ShowProgress();
 
   TerminalViewOptions options_;
+  std::mutex mutex_;  // Advance comes from workers too
   double started_ = 0, shown_ = -1;
   uint64_t total_bytes_ = 0, total_entries_ = 0, done_bytes_ = 0, done_entries_ = 0;
   size_t shown_width_ = 0;  // of the progress line on the terminal; 0: none
@@ -74,7 +75,8 @@ class TerminalView : public PassEvents {
   uint64_t kept_count_ = 0;
 };
 
-// The lines that tell what went in: "Replaced 2 of 14 entries" and one line
+// The lines that tell what went in: "Replaced 2 of 14 entries" (of those
+// with data) and one line
 // per entry, at most kNamesShown of them and then "and N more"; or that none
 // did. Then the near misses, each with the name that would go in.
 std::vector<std::string> WhatWentInLines(uint64_t entries,

@@ -42,9 +42,10 @@ struct ArchiveSpan {
 };
 
 // Copies `length` bytes of data at `offset` into a new file, from the span
-// read last where it holds them.
-void CopyEntry(const FileStream& archive, uint64_t offset, uint64_t length, NewFile& file,
-               ArchiveSpan& span) {
+// read last where it holds them. Returns the bytes told to `events` as
+// they went: those of a long entry, piece by piece.
+uint64_t CopyEntry(const FileStream& archive, uint64_t offset, uint64_t length, NewFile& file,
+                   ArchiveSpan& span, PassEvents& events) {
   bool held = offset >= span.start && offset - span.start <= span.bytes.size() &&
               length <= span.bytes.size() - (offset - span.start);
   if (!held && length <= kReadSpan) {
@@ -57,7 +58,7 @@ void CopyEntry(const FileStream& archive, uint64_t offset, uint64_t length, NewF
   }
   if (held) {
     file.Write(span.bytes.data() + (offset - span.start), static_cast<size_t>(length));
-    return;
+    return 0;
   }
   // Longer, or not all there: piece by piece, failing where the data ends.
   // The buffer holds no span meanwhile, whatever happens.
@@ -69,7 +70,9 @@ void CopyEntry(const FileStream& archive, uint64_t offset, uint64_t length, NewF
     archive.ReadAt(offset + done, span.bytes.data(), piece);
     file.Write(span.bytes.data(), piece);
     done += piece;
+    events.Advance(0, piece);
   }
+  return done;
 }
 
 }  // namespace
@@ -115,16 +118,19 @@ void ExtractArchive(const std::string& Path, const Strategy& strategy, PassEvent
   std::vector<ArchiveSpan> spans(threads);
   // The file made for the entry in each place of the window; none: kept.
   std::vector<std::unique_ptr<NewFile>> made(kWindow);
+  std::vector<uint64_t> told_ahead(kWindow);  // bytes of each told while made
   uint32_t written = 0, kept = 0;
   RunInOrder(
       with_data.size(), threads, kWindow,
       [&](size_t k, unsigned worker) {
         const TEntry& entry = items[with_data[k]];
         // A name that is there is kept, and the entry's data is not read.
+        told_ahead[k % kWindow] = 0;
         if (ReplacementNameTaken(names, entry.Index)) return;
         auto file = std::make_unique<NewFile>(ReplacementName(Path, entry.Index));
-        CopyEntry(archive, entry.Offset, DataLength(items, with_data[k], archive.Size()), *file,
-                  spans[worker]);
+        told_ahead[k % kWindow] =
+            CopyEntry(archive, entry.Offset, DataLength(items, with_data[k], archive.Size()),
+                      *file, spans[worker], told);
         made[k % kWindow] = std::move(file);
       },
       [&] {
@@ -139,7 +145,9 @@ void ExtractArchive(const std::string& Path, const Strategy& strategy, PassEvent
           ++kept;
           told.Kept(ReplacementName(Path, entry.Index));
         }
-        told.Advance(1, DataLength(items, with_data[k], archive.Size()));
+        uint64_t held = DataHeld(items, with_data[k], archive.Size());
+        uint64_t ahead = told_ahead[k % kWindow];
+        told.Advance(1, held > ahead ? held - ahead : 0);
       });
   told.End();
   ConsoleWriteLine(ExtractSummary(written, kept));

@@ -4,6 +4,7 @@
 
 #include "archive/hex.h"
 #include "archive/replacement_name.h"
+#include "platform/directory.h"
 
 namespace {
 
@@ -27,11 +28,13 @@ bool IsHexDigit(char c) {
 
 }  // namespace
 
-std::vector<NearMiss> FindNearMisses(const std::string& leaf, const std::vector<std::string>& names,
+std::vector<NearMiss> FindNearMisses(const std::string& Path, const std::vector<std::string>& names,
                                      const TMas& items, const std::set<uint32_t>& used) {
   std::vector<NearMiss> misses;
+  size_t folder = DirectoryPartLength(Path);
+  std::string leaf = Path.substr(folder);
   size_t pattern = leaf.find(kArchivePattern);
-  if (pattern == std::string::npos ||
+  if (Path.find(kArchivePattern) < folder || pattern == std::string::npos ||
       leaf.find(kArchivePattern, pattern + 1) != std::string::npos)
     return misses;
   std::string stem = leaf.substr(0, pattern);

@@ -23,11 +23,12 @@ struct NearMiss {
 // with too few or too many digits or in lower case (data_3.msg.z), another
 // case of the suffix (data_03.MSG.Z) or of the archive's name, the archive's
 // name kept whole (data.fsd_03.msg.z), or the right name of an entry that
-// has no data or is not in the table. `items` is the table, `used` the
-// indexes whose replacement file went in. Only an archive whose name has
-// one ".fsd", and no folder of its path, is looked at; in the order of
-// `names`.
-std::vector<NearMiss> FindNearMisses(const std::string& leaf, const std::vector<std::string>& names,
+// has no data or is not in the table. `Path` is the archive's path as typed,
+// `items` the table, `used` the indexes whose replacement file went in.
+// Only an archive whose name has one ".fsd", and no folder of its path (the
+// replacement files would lie in other folders), is looked at; in the order
+// of `names`.
+std::vector<NearMiss> FindNearMisses(const std::string& Path, const std::vector<std::string>& names,
                                      const TMas& items, const std::set<uint32_t>& used);
 
 #endif  // FSDPACK_ARCHIVE_NEAR_MISS_H_

@@ -9,7 +9,9 @@
 
 // What a pass tells whoever watches it for a person: how far it is, what
 // went in, what was kept. Every call comes from the pass's own thread, in
-// order; nothing the pass does depends on them. Each does nothing here.
+// order, but for Advance, which a pass's workers call too (without entries,
+// for the pieces of a long one); nothing the pass does depends on them.
+// Each does nothing here.
 class PassEvents {
  public:
   virtual ~PassEvents() = default;

@@ -42,7 +42,7 @@ void PlaceBlocksOneByOne(const ReplacementLookup& replacements, TMas& items,
                       created.Position() - start, length);
     else
       created.CopyFrom(old, length);
-    events.Advance(1, length);
+    events.Advance(1, DataHeld(items, i, old.Size()));
   }
 }
 
@@ -134,7 +134,7 @@ class BlockPlacer {
       created_.WriteBuffer(found.data, found.size);
       events_.Replaced(entry.Index, ReplacementName(lookup_.path, entry.Index), found.size,
                        length);
-      events_.Advance(1, length);
+      events_.Advance(1, DataHeld(items_, i, old_.Size()));
       return;
     }
     // As it is now; gone meanwhile, the old data stands.
@@ -149,7 +149,7 @@ class BlockPlacer {
       old_.SetPosition(old_offset);
       created_.CopyFrom(old_, length);
     }
-    events_.Advance(1, length);
+    events_.Advance(1, DataHeld(items_, i, old_.Size()));
   }
 
   // Copies the entry at `first` and the ones after it that come from the old
@@ -169,6 +169,8 @@ class BlockPlacer {
       uint64_t start = AlignUp(position);
       bool whole = length == 0 || entry.Offset + length <= old_.Size();
       if (entry.Offset != source || !whole || start > UINT32_MAX) break;
+      // A block longer than a run goes by itself, in pieces.
+      if (length > kRunBytes) break;
       if (i > first && (source - run_source >= kRunBytes || !CopiedFromOld(i))) break;
       if (length > 0) {
         if (!segments_.empty() && segments_.back().at + segments_.back().length == start)
@@ -186,8 +188,19 @@ class BlockPlacer {
       uint64_t length = DataLength(items_, first, old_.Size());
       old_.SetPosition(entry.Offset);
       StartBlock(entry, created_);
-      created_.CopyFrom(old_, length);
-      events_.Advance(1, length);
+      // Whole runs' worth at a time, so that progress is told as it goes;
+      // each a multiple of the copy's chunk, so that a source that runs out
+      // leaves what one copy would.
+      constexpr uint64_t kPiece = kCopyChunkSize * 1024;
+      uint64_t done = 0;
+      while (length - done > kPiece) {
+        created_.CopyFrom(old_, kPiece);
+        done += kPiece;
+        events_.Advance(0, kPiece);
+      }
+      created_.CopyFrom(old_, length - done);
+      uint64_t held = DataHeld(items_, first, old_.Size());
+      events_.Advance(1, held > done ? held - done : 0);
       return first + 1;
     }
     old_.SetPosition(run_source);

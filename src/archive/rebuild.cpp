@@ -61,7 +61,7 @@ bool NeedsNewFolderBeside(const std::string& Path) {
 uint64_t DataBytes(const TMas& items, uint64_t archive_size) {
   uint64_t bytes = 0;
   for (size_t i = 0; i < items.size(); ++i)
-    if (items[i].Offset != 0) bytes += DataLength(items, i, archive_size);
+    bytes += DataHeld(items, i, archive_size);
   return bytes;
 }
 

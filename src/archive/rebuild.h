@@ -28,7 +28,8 @@ void RebuildArchive(const std::string& Path, const Strategy& strategy,
 std::string NewArchivePath(const std::string& Path);
 bool NeedsNewFolderBeside(const std::string& Path);
 
-// The bytes of data the entries of `items` (in offset order) hold.
+// The bytes of data the entries of `items` (in offset order) hold in an
+// archive of `archive_size` bytes.
 uint64_t DataBytes(const TMas& items, uint64_t archive_size);
 
 #endif  // FSDPACK_ARCHIVE_REBUILD_H_

@@ -91,6 +91,12 @@ uint64_t DataLength(const TMas& Items, size_t i, uint64_t archive_size) {
   return entry.Length;
 }
 
+uint64_t DataHeld(const TMas& Items, size_t i, uint64_t archive_size) {
+  uint64_t offset = Items[i].Offset;
+  if (offset == 0 || offset >= archive_size) return 0;
+  return std::min<uint64_t>(DataLength(Items, i, archive_size), archive_size - offset);
+}
+
 void AppendListingLine(std::string* out, const TEntry& entry) {
   AppendHex8(out, entry.Offset);
   *out += '|';

@@ -55,6 +55,11 @@ void DeriveLengths(TMas& Items, uint32_t archive_size);
 // entry's old Offset: call it before placement changes that.
 uint64_t DataLength(const TMas& Items, size_t i, uint64_t archive_size);
 
+// How much of that data the archive of `archive_size` bytes really holds:
+// what progress counts, where a length past the end would count for nothing
+// that is there.
+uint64_t DataHeld(const TMas& Items, size_t i, uint64_t archive_size);
+
 // "OOOOOOOO|LLLLLLLL": old offset and length, eight hexadecimal digits each.
 void AppendListingLine(std::string* out, const TEntry& entry);
 

@@ -76,9 +76,11 @@ bool ConsoleReadLine(std::string* line) {
   bool ended = false;
   int code = 0;
   if (!NativeReadConsoleLine(line, &ended, &code)) {
+    bool nul_seen = false;
+    size_t read = 0;
     // One byte at a time, so that nothing after the line is taken from the
     // input; a line longer than any list of paths (/dev/zero) ends there.
-    while (line->size() < kLongestLine) {
+    while (read++ < kLongestLine) {
       char byte;
       size_t got = 0;
       code = NativeReadStdin(&byte, 1, &got);
@@ -87,7 +89,9 @@ bool ConsoleReadLine(std::string* line) {
         break;
       }
       if (byte == '\n') break;
-      *line += byte;
+      // No path holds a NUL: what follows one is no part of the line.
+      if (byte == '\0') nul_seen = true;
+      if (!nul_seen) *line += byte;
     }
   }
   if (code != 0) Raise(ErrorKind::EInOutError, InOutErrorMessage(code));

@@ -71,31 +71,21 @@ bool NativeStdoutIsTerminal() {
 int NativeWriteStdout(const char* data, size_t count) {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   if (!IsHandle(out)) return ERROR_INVALID_HANDLE;
-  // Names (the heading of each of several archives) are spelled as in the
-  // failure report: UTF-16 on a console, else the OEM code page. The rest
-  // is ASCII, the same bytes in every code page, and goes as it is.
-  std::string spelled;
+  // Names (the heading of each of several archives) are shown whole on a
+  // console, in UTF-16 as the failure report is; a file or a pipe gets the
+  // bytes as they are. The rest is ASCII, the same either way.
+  DWORD mode = 0;
   bool ascii = std::all_of(data, data + count, [](char c) { return (c & 0x80) == 0; });
-  if (!ascii) {
+  if (!ascii && GetConsoleMode(out, &mode)) {
     std::wstring wide = Widen(std::string(data, count));
-    DWORD mode = 0;
-    if (GetConsoleMode(out, &mode)) {
-      DWORD put = 0;
-      for (size_t at = 0; at < wide.size(); at += put) {
-        if (!WriteConsoleW(out, wide.data() + at, static_cast<DWORD>(wide.size() - at), &put,
-                           nullptr) ||
-            put == 0)
-          return InOutResult(GetLastError());
-      }
-      return 0;
+    DWORD put = 0;
+    for (size_t at = 0; at < wide.size(); at += put) {
+      if (!WriteConsoleW(out, wide.data() + at, static_cast<DWORD>(wide.size() - at), &put,
+                         nullptr) ||
+          put == 0)
+        return InOutResult(GetLastError());
     }
-    int size = WideCharToMultiByte(CP_OEMCP, 0, wide.data(), static_cast<int>(wide.size()),
-                                   nullptr, 0, nullptr, nullptr);
-    spelled.resize(static_cast<size_t>(size > 0 ? size : 0));
-    WideCharToMultiByte(CP_OEMCP, 0, wide.data(), static_cast<int>(wide.size()), &spelled[0],
-                        size, nullptr, nullptr);
-    data = spelled.data();
-    count = spelled.size();
+    return 0;
   }
   // A pipe whose reader is gone fails here with ERROR_BROKEN_PIPE or
   // ERROR_NO_DATA, which is a failed write like any other.

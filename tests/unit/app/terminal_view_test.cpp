@@ -20,7 +20,7 @@ TEST(WhatWentInLines, ReplacedEntriesAndNearMisses) {
                                   {"data_2.msg.z", "data_02.msg.z", "entry 02 has no data"}};
   EXPECT_EQ(WhatWentInLines(1, {{0, "data_00.msg.z", 1, 1}}, misses),
             (std::vector<std::string>{
-                "Replaced 1 of 1 entry", "  00  data_00.msg.z  1 bytes, was 1",
+                "Replaced 1 of 1 entry", "  00  data_00.msg.z  1 byte, was 1",
                 "Not used, though named like replacement files:",
                 "  data_3.msg.z: would go in as data_03.msg.z",
                 "  data_02.msg.z: entry 02 has no data",

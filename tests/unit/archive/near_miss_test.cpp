@@ -48,6 +48,11 @@ TEST(FindNearMisses, OnlyWhereTheNamesCanBeTold) {
   EXPECT_TRUE(FindNearMisses("data.fsd", {"data_03.msg.z"}, Table(), {}).empty());
   EXPECT_TRUE(FindNearMisses("a.fsd.fsd", {"a_3.msg.z"}, Table(), {}).empty());
   EXPECT_TRUE(FindNearMisses("DATA.FSD", {"DATA_3.msg.z"}, Table(), {}).empty());
+  EXPECT_TRUE(FindNearMisses("x.fsd/data.fsd", {"data_3.msg.z"}, Table(), {}).empty());
+  // The folder is no part of the names that lie in it.
+  std::vector<NearMiss> below = FindNearMisses("pack/data.fsd", {"data_3.msg.z"}, Table(), {});
+  ASSERT_EQ(below.size(), 1u);
+  EXPECT_EQ(below[0].meant, "data_03.msg.z");
   // What follows ".fsd" in the archive's name follows the suffix too.
   std::vector<NearMiss> tail = FindNearMisses("data.fsd.bak", {"data_3.msg.z.bak"}, Table(), {});
   ASSERT_EQ(tail.size(), 1u);
