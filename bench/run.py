@@ -84,12 +84,30 @@ def print_row(name, size, entries, tool_times, reference_times, peak, identical)
           f"{peak / 1024:8.1f}  {identical}", flush=True)
 
 
+def build_floor(work):
+    """Compiles bench/floor.cpp, the minimal programs that give the floors;
+    None where it cannot be built."""
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "floor.cpp")
+    program = os.path.join(work, "floor")
+    built = subprocess.run(["c++", "-O2", "-pthread", "-o", program, source],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return program if built.returncode == 0 else None
+
+
+def print_floor(what, floor_times, tool_times, reference_times, reference):
+    fastest = min(floor_times)
+    print(f"  floor: {what} {fastest:.3f} s (fastest), "
+          f"tool {min(tool_times) / fastest:.2f}x, {reference} {min(reference_times) / fastest:.2f}x",
+          flush=True)
+
+
 def scenario(args, work, name, sizes, replaced_every=0, aligned=False, floor=False):
     """fsdpack on an archive of entries of `sizes`, against cp of the archive,
     or, with every entry replaced, against tar reading the replacement files.
     `aligned`: the archive as fsdpack itself writes it. `floor`: also time dd
     moving the entries' data to its new place, the least a read/write copy
-    of those very bytes costs."""
+    of those very bytes costs; with every entry replaced, the floor is the
+    reads of the replacement files alone, on as many threads as fsdpack's."""
     if args.only not in name:
         return None
     directory = os.path.join(work, "scenario")
@@ -129,6 +147,9 @@ def scenario(args, work, name, sizes, replaced_every=0, aligned=False, floor=Fal
         if args.sync:
             os.sync()
 
+    if against_tar and args.floor_program:
+        floor_command = [args.floor_program, "reads", "list", str(min(os.cpu_count() or 1, 4))]
+        floor = True
     tool_times, reference_times, floor_times, peaks = [], [], [], []
     for _ in range(args.repeat):
         clean()
@@ -152,11 +173,12 @@ def scenario(args, work, name, sizes, replaced_every=0, aligned=False, floor=Fal
     median = statistics.median(tool_times)
     print_row(name + (" (tar -cf)" if against_tar else ""), size, len(sizes), tool_times,
               reference_times, max(peaks), identical)
-    if floor:
-        fastest_floor = min(floor_times)
-        print(f"  floor: dd of the data to its new place {fastest_floor:.3f} s (fastest), "
-              f"fsdpack {min(tool_times) / fastest_floor:.2f}x, "
-              f"cp {min(reference_times) / fastest_floor:.2f}x", flush=True)
+    if floor and against_tar:
+        print_floor("the reads of the replacement files alone", floor_times, tool_times,
+                    reference_times, "tar")
+    elif floor:
+        print_floor("dd of the data to its new place", floor_times, tool_times,
+                    reference_times, "cp")
     shutil.rmtree(directory)
     return median
 
@@ -199,7 +221,12 @@ def unpack_scenario(args, work, name, sizes):
         if args.sync:
             os.sync()
 
-    tool_times, tar_times, peaks = [], [], []
+    # The floor: the same files created and written, and nothing else.
+    sizes_list = os.path.join(directory, "sizes")
+    with open(sizes_list, "w") as out:
+        names = entry_names(extracted)
+        out.write("\n".join(str(os.path.getsize(os.path.join(extracted, n))) for n in names) + "\n")
+    tool_times, tar_times, floor_times, peaks = [], [], [], []
     for _ in range(args.repeat):
         clean()
         seconds, peak = run([args.fsdunpack, "a.fsd"], extracted)
@@ -208,6 +235,10 @@ def unpack_scenario(args, work, name, sizes):
         clean()
         seconds, _ = run(["tar", "-xf", tarball], untarred)
         tar_times.append(seconds)
+        if args.floor_program:
+            clean()
+            floor_times.append(run([args.floor_program, "creates", listing, sizes_list],
+                                   untarred)[0])
     identical = "skipped"
     if args.plain_unpack:
         clean()
@@ -216,6 +247,9 @@ def unpack_scenario(args, work, name, sizes):
         run([args.plain_unpack, "a.fsd"], untarred)
         identical = "yes" if same_entries(extracted, untarred) else "NO"
     print_row(name, size, len(sizes), tool_times, tar_times, max(peaks), identical)
+    if floor_times:
+        print_floor("the files created and written alone, one thread", floor_times, tool_times,
+                    tar_times, "tar")
     shutil.rmtree(directory)
 
 
@@ -240,14 +274,15 @@ def main():
 
     rng = random.Random(7)
     work = tempfile.mkdtemp(prefix="fsdpack-bench-", dir=args.dir)
+    args.floor_program = build_floor(work)
     try:
         print(f"{'fsdpack (fastest/median)':<40} {'MiB':>7} {'entries':>8} {'fsdpack s':>13} "
               f"{'cp s':>13} {'ratio':>11} {'peak MiB':>8}  identical")
         scenario(args, work, "64 x 16 MiB", [16 << 20] * 64, floor=True)
         small = [rng.randint(2048, 3072) for _ in range(100_000)]
-        scenario(args, work, "100k x 2-3 KiB", small)
+        scenario(args, work, "100k x 2-3 KiB", small, floor=True)
         scenario(args, work, "100k x 2-3 KiB, as fsdpack wrote it", small, aligned=True)
-        scenario(args, work, "100k x 2-3 KiB, 10% replaced", small, replaced_every=10)
+        scenario(args, work, "100k x 2-3 KiB, 10% replaced", small, replaced_every=10, floor=True)
         scenario(args, work, "100k x 2-3 KiB, all replaced", small, replaced_every=1)
         scenario(args, work, "10k x 16 B", [16] * 10_000)
         t100k = scenario(args, work, "100k x 16 B", [16] * 100_000)
