@@ -277,8 +277,11 @@ class WineHostCases(unittest.TestCase):
                     os.remove(self.path(name))
                 self.write("a.fsd", data)
                 run = wine(UNPACK, ["a.fsd"], self.dir, stdout=subprocess.DEVNULL)
+                # Ended once a few hundred files are named, whatever number
+                # of temporaries is made ahead of them meanwhile.
                 deadline = time.time() + 60
-                while len(os.listdir(self.dir)) < 300 and time.time() < deadline:
+                while (sum(name.endswith(".msg.z") for name in os.listdir(self.dir)) < 300
+                       and time.time() < deadline):
                     time.sleep(0.01)
                 run.send_signal(sig)
                 run.communicate(timeout=60)
