@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "archive/hex.h"
+#include "archive/table.h"
 #include "platform/console.h"
 
 namespace {
@@ -94,7 +95,7 @@ std::string ProgressLine(uint64_t done_bytes, uint64_t total_bytes, uint64_t don
 TerminalView::TerminalView(TerminalViewOptions options) : options_(std::move(options)) {}
 
 void TerminalView::Begin(const TMas& items, uint64_t bytes) {
-  items_ = items;
+  with_data_ = SlotsWithData(items);
   replaced_.clear();
   kept_.clear();
   kept_count_ = 0;
@@ -152,7 +153,7 @@ void TerminalView::TellWhatWentIn(const std::string& path,
   for (const ReplacedEntry& entry : replaced_) used.insert(entry.index);
   std::stable_sort(replaced_.begin(), replaced_.end(),
                    [](const ReplacedEntry& a, const ReplacedEntry& b) { return a.index < b.index; });
-  std::vector<NearMiss> misses = FindNearMisses(path, folder_names, items_, used);
+  std::vector<NearMiss> misses = FindNearMisses(path, folder_names, with_data_, used);
   options_.write(Lines(WhatWentInLines(total_entries_, replaced_, misses)));
 }
 

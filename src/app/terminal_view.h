@@ -69,7 +69,7 @@ class TerminalView : public PassEvents {
   double started_ = 0, shown_ = -1;
   uint64_t total_bytes_ = 0, total_entries_ = 0, done_bytes_ = 0, done_entries_ = 0;
   size_t shown_width_ = 0;  // of the progress line on the terminal; 0: none
-  TMas items_;
+  std::vector<bool> with_data_;  // by index, for the near misses
   std::vector<ReplacedEntry> replaced_;
   std::vector<std::string> kept_;
   uint64_t kept_count_ = 0;

@@ -107,13 +107,9 @@ void ExtractArchive(const std::string& Path, const Strategy& strategy, PassEvent
   ListTable(items, archive.Size());
 
   std::vector<size_t> with_data;  // positions in items
-  uint64_t bytes = 0;
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (items[i].Offset == 0) continue;
-    with_data.push_back(i);
-    bytes += DataLength(items, i, archive.Size());
-  }
-  told.Begin(items, bytes);
+  for (size_t i = 0; i < items.size(); ++i)
+    if (items[i].Offset != 0) with_data.push_back(i);
+  told.Begin(items, DataBytes(items, archive.Size()));
   unsigned threads = std::max(1u, strategy.worker_threads);
   std::vector<ArchiveSpan> spans(threads);
   // The file made for the entry in each place of the window; none: kept.

@@ -1,6 +1,5 @@
 #include "archive/near_miss.h"
 
-#include <map>
 
 #include "archive/hex.h"
 #include "archive/replacement_name.h"
@@ -29,7 +28,8 @@ bool IsHexDigit(char c) {
 }  // namespace
 
 std::vector<NearMiss> FindNearMisses(const std::string& Path, const std::vector<std::string>& names,
-                                     const TMas& items, const std::set<uint32_t>& used) {
+                                     const std::vector<bool>& with_data,
+                                     const std::set<uint32_t>& used) {
   std::vector<NearMiss> misses;
   size_t folder = DirectoryPartLength(Path);
   std::string leaf = Path.substr(folder);
@@ -40,8 +40,6 @@ std::vector<NearMiss> FindNearMisses(const std::string& Path, const std::vector<
   std::string stem = leaf.substr(0, pattern);
   std::string tail = leaf.substr(pattern + std::string(kArchivePattern).size());
   std::string suffix = std::string(kReplacementExtension) + tail;
-  std::map<uint32_t, bool> has_data;  // every index in the table
-  for (const TEntry& entry : items) has_data[entry.Index] = entry.Offset != 0;
 
   for (const std::string& name : names) {
     if (name == leaf || !HasAt(name, 0, stem)) continue;
@@ -59,11 +57,10 @@ std::vector<NearMiss> FindNearMisses(const std::string& Path, const std::vector<
     NearMiss miss;
     miss.name = name;
     if (name != meant) miss.meant = meant;
-    auto entry = has_data.find(index);
     std::string entry_name = "entry " + FormatHex(index, 2);
-    if (entry == has_data.end())
+    if (index >= with_data.size())
       miss.entry_note = entry_name + " is not in the table";
-    else if (!entry->second)
+    else if (!with_data[index])
       miss.entry_note = entry_name + " has no data";
     // The right name of an entry with data that did not go in: it came
     // after the listing, or is no file. Nothing to tell.

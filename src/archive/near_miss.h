@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "archive/table.h"
 
 // A file beside the archive that looks meant as a replacement file but did
 // not go in.
@@ -24,11 +23,13 @@ struct NearMiss {
 // case of the suffix (data_03.MSG.Z) or of the archive's name, the archive's
 // name kept whole (data.fsd_03.msg.z), or the right name of an entry that
 // has no data or is not in the table. `Path` is the archive's path as typed,
-// `items` the table, `used` the indexes whose replacement file went in.
+// `with_data` tells by index which slots of the table have data (as
+// SlotsWithData), `used` the indexes whose replacement file went in.
 // Only an archive whose name has one ".fsd", and no folder of its path (the
 // replacement files would lie in other folders), is looked at; in the order
 // of `names`.
 std::vector<NearMiss> FindNearMisses(const std::string& Path, const std::vector<std::string>& names,
-                                     const TMas& items, const std::set<uint32_t>& used);
+                                     const std::vector<bool>& with_data,
+                                     const std::set<uint32_t>& used);
 
 #endif  // FSDPACK_ARCHIVE_NEAR_MISS_H_

@@ -58,13 +58,6 @@ bool NeedsNewFolderBeside(const std::string& Path) {
   return IsAnchoredPath(Path) || HasParentComponent(Path);
 }
 
-uint64_t DataBytes(const TMas& items, uint64_t archive_size) {
-  uint64_t bytes = 0;
-  for (size_t i = 0; i < items.size(); ++i)
-    bytes += DataHeld(items, i, archive_size);
-  return bytes;
-}
-
 void RebuildArchive(const std::string& Path, const Strategy& strategy, PassEvents* events) {
   PassEvents unwatched;
   PassEvents& told = events != nullptr ? *events : unwatched;

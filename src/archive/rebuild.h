@@ -5,8 +5,6 @@
 
 #include <string>
 
-#include "archive/table.h"
-
 #include "archive/strategy.h"
 
 class PassEvents;
@@ -28,8 +26,5 @@ void RebuildArchive(const std::string& Path, const Strategy& strategy,
 std::string NewArchivePath(const std::string& Path);
 bool NeedsNewFolderBeside(const std::string& Path);
 
-// The bytes of data the entries of `items` (in offset order) hold in an
-// archive of `archive_size` bytes.
-uint64_t DataBytes(const TMas& items, uint64_t archive_size);
 
 #endif  // FSDPACK_ARCHIVE_REBUILD_H_

@@ -97,6 +97,19 @@ uint64_t DataHeld(const TMas& Items, size_t i, uint64_t archive_size) {
   return std::min<uint64_t>(DataLength(Items, i, archive_size), archive_size - offset);
 }
 
+uint64_t DataBytes(const TMas& Items, uint64_t archive_size) {
+  uint64_t bytes = 0;
+  for (size_t i = 0; i < Items.size(); ++i) bytes += DataHeld(Items, i, archive_size);
+  return bytes;
+}
+
+std::vector<bool> SlotsWithData(const TMas& Items) {
+  std::vector<bool> with_data(Items.size());
+  for (const TEntry& entry : Items)
+    if (entry.Index < with_data.size()) with_data[entry.Index] = entry.Offset != 0;
+  return with_data;
+}
+
 void AppendListingLine(std::string* out, const TEntry& entry) {
   AppendHex8(out, entry.Offset);
   *out += '|';

@@ -59,6 +59,10 @@ uint64_t DataLength(const TMas& Items, size_t i, uint64_t archive_size);
 // what progress counts, where a length past the end would count for nothing
 // that is there.
 uint64_t DataHeld(const TMas& Items, size_t i, uint64_t archive_size);
+// The same for every entry: what a pass moves, as progress counts it.
+uint64_t DataBytes(const TMas& Items, uint64_t archive_size);
+// Whether each slot has data, by index.
+std::vector<bool> SlotsWithData(const TMas& Items);
 
 // "OOOOOOOO|LLLLLLLL": old offset and length, eight hexadecimal digits each.
 void AppendListingLine(std::string* out, const TEntry& entry);

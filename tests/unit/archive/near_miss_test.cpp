@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "archive/near_miss.h"
+#include "archive/table.h"
 
 namespace {
 
 // Entries 0 to 3 of data.fsd; entry 2 has no data.
-TMas Table() { return {{0, 0x40, 0}, {1, 0x50, 0}, {2, 0, 0}, {3, 0x60, 0}}; }
+std::vector<bool> Table() {
+  return SlotsWithData({{0, 0x40, 0}, {1, 0x50, 0}, {3, 0x60, 0}, {2, 0, 0}});
+}
 
 TEST(FindNearMisses, NamesThatLookMeantAsReplacementFiles) {
   struct {
