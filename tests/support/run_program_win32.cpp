@@ -68,8 +68,17 @@ RunResult RunProgram(const std::string& program,
   startup.hStdOutput = out;
   startup.hStdError = err;
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(Widen(program).c_str(), &wide_line[0], nullptr, nullptr, TRUE, 0,
-                      nullptr, directory.c_str(), &startup, &process))
+  // Wine, busy with a run just ended, now and then fails a start with
+  // ERROR_INTERNAL_ERROR before the program runs at all: that start is made
+  // again, a few times; the program itself is run once.
+  bool started = false;
+  for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+    started = CreateProcessW(Widen(program).c_str(), &wide_line[0], nullptr, nullptr, TRUE, 0,
+                             nullptr, directory.c_str(), &startup, &process);
+    if (!started && GetLastError() != ERROR_INTERNAL_ERROR) break;
+    if (!started) Sleep(100);
+  }
+  if (!started)
     throw std::runtime_error("cannot start " + program + ": error " +
                              std::to_string(GetLastError()));
   // A run that hangs is killed and fails its test instead of stalling the suite.
