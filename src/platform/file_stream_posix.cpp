@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/file_native.h"
@@ -29,8 +31,24 @@ struct HeldFile {
   bool brief;
   bool closing;
 };
-std::mutex held_mutex;
-std::condition_variable held_released;
+// Held for a few instructions at a time by each open and close, on every
+// reader thread: waiting spins rather than sleeping in the kernel, which
+// costs more than the wait.
+class SpinLock {
+ public:
+  void lock() {
+    for (unsigned tries = 0; locked_.exchange(true, std::memory_order_acquire); ++tries) {
+      if (tries >= 64) std::this_thread::yield();
+    }
+  }
+  void unlock() { locked_.store(false, std::memory_order_release); }
+
+ private:
+  std::atomic<bool> locked_{false};
+};
+SpinLock held_lock;
+std::condition_variable_any held_released;
+unsigned held_waiters = 0;  // streams waiting in held_released
 std::vector<HeldFile> held_files;
 
 const HeldFile* HolderOf(const struct stat& info) {
@@ -85,12 +103,14 @@ int NativeOpen(const std::string& path, FileMode mode, bool briefly, intptr_t* f
   if (!S_ISREG(info.st_mode)) return CloseWithError(fd, ENXIO);
   bool brief = briefly && mode == FileMode::kOpenRead;
   {
-    std::unique_lock<std::mutex> lock(held_mutex);
+    std::unique_lock<SpinLock> lock(held_lock);
     // A brief read waits for another brief read of the same file; every
     // other second hold fails.
     while (const HeldFile* holder = HolderOf(info)) {
       if (!brief || !holder->brief) return CloseWithError(fd, EWOULDBLOCK);
+      ++held_waiters;
       held_released.wait(lock);
+      --held_waiters;
     }
     held_files.push_back({fd, info.st_dev, info.st_ino, brief, false});
   }
@@ -110,17 +130,19 @@ void NativeClose(intptr_t file) {
   // another file's by the time it is struck off.
   auto closing = [&](const HeldFile& held) { return held.fd == file && held.closing; };
   {
-    std::lock_guard<std::mutex> lock(held_mutex);
+    std::lock_guard<SpinLock> lock(held_lock);
     for (HeldFile& held : held_files)
       if (held.fd == file) held.closing = true;
   }
   close(static_cast<int>(file));
+  bool waited;
   {
-    std::lock_guard<std::mutex> lock(held_mutex);
+    std::lock_guard<SpinLock> lock(held_lock);
     held_files.erase(std::remove_if(held_files.begin(), held_files.end(), closing),
                      held_files.end());
+    waited = held_waiters > 0;
   }
-  held_released.notify_all();
+  if (waited) held_released.notify_all();
 }
 
 bool NativeErrorMeansNoFile(int error) {
