@@ -47,18 +47,26 @@ void PlaceBlocksOneByOne(const ReplacementLookup& replacements, TMas& items,
 }
 
 // The entries with data that may have a replacement file: positions in
-// `items`, and their indexes.
+// `items`, their indexes, and whether each one's block comes right after
+// the one before's, with no other entry's between them.
 struct Candidates {
   std::vector<size_t> positions;
   std::vector<uint32_t> indexes;
+  std::vector<bool> follows;
 };
 
 Candidates CandidatesOf(const ReplacementLookup& lookup, const TMas& items) {
   Candidates candidates;
+  bool follows = false;
   for (size_t i = 0; i < items.size(); ++i) {
-    if (items[i].Offset != 0 && MayHaveReplacement(lookup, items[i].Index)) {
+    if (items[i].Offset == 0) continue;
+    if (MayHaveReplacement(lookup, items[i].Index)) {
       candidates.positions.push_back(i);
       candidates.indexes.push_back(items[i].Index);
+      candidates.follows.push_back(follows);
+      follows = true;
+    } else {
+      follows = false;
     }
   }
   return candidates;
@@ -80,7 +88,7 @@ class BlockPlacer {
         created_(created),
         events_(events),
         candidates_(CandidatesOf(lookup, items)),
-        read_ahead_(lookup, candidates_.indexes, threads) {}
+        read_ahead_(lookup, candidates_.indexes, candidates_.follows, &created, threads) {}
 
   void PlaceAll() {
     size_t i = 0;
@@ -90,6 +98,11 @@ class BlockPlacer {
       if (found == nullptr || found->kind == FoundReplacement::Kind::kNone) {
         if (found != nullptr) ++next_candidate_;
         i = CopyRun(i);
+        continue;
+      }
+      WrittenChunk written;
+      if (read_ahead_.Written(next_candidate_, &written)) {
+        i = PlaceWrittenChunk(written);
         continue;
       }
       if (found->kind == FoundReplacement::Kind::kFailed) std::rethrow_exception(found->failure);
@@ -118,11 +131,34 @@ class BlockPlacer {
   // replacement file. A candidate with a file, or whose lookup failed, is
   // left for PlaceAll, so that the run before it is copied first.
   bool CopiedFromOld(size_t i) {
+    if (next_candidate_ < candidates_.positions.size() &&
+        candidates_.positions[next_candidate_] == i &&
+        ReplacementReadAhead::BeginsChunk(next_candidate_))
+      return false;  // it may be written as part of its chunk: PlaceAll asks
     const FoundReplacement* found = FoundFor(i);
     if (found == nullptr) return true;
     if (found->kind != FoundReplacement::Kind::kNone) return false;
     ++next_candidate_;
     return true;
+  }
+
+  // Takes the blocks of a chunk the read-ahead wrote as they are; returns
+  // the entry after its last.
+  size_t PlaceWrittenChunk(const WrittenChunk& written) {
+    size_t i = 0;
+    for (size_t k = next_candidate_; k < written.end; ++k) {
+      i = candidates_.positions[k];
+      TEntry& entry = items_[i];
+      uint64_t held = DataHeld(items_, i, old_.Size());
+      const FoundReplacement& found = read_ahead_.Found(k);
+      events_.Replaced(entry.Index, ReplacementName(lookup_.path, entry.Index), found.size,
+                       DataLength(items_, i, old_.Size()));
+      entry.Offset = static_cast<uint32_t>(written.start + written.starts[k - next_candidate_]);
+      events_.Advance(1, held);
+    }
+    next_candidate_ = written.end;
+    created_.PassWritten(written.position, written.written_end);
+    return i + 1;
   }
 
   void PlaceReplacement(size_t i, const FoundReplacement& found) {

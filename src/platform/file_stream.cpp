@@ -185,14 +185,18 @@ void FileStream::ReadBuffer(void* data, size_t count) {
 void FileStream::Flush() {
   if (!pending_ || buffer_used_ == 0) return;
   size_t used = buffer_used_;
-  uint64_t at = buffer_start_;
   // Whatever happens, this data is not offered again.
   buffer_used_ = 0;
-  bool written = WriteAll(data_, used, [&](const char* some, size_t size) {
-    int64_t put = NativeWriteAt(file_, some, size, at);
-    if (put > 0) at += static_cast<uint64_t>(put);
-    return put;
-  });
+  WriteAt(buffer_start_, data_, used);
+}
+
+void FileStream::WriteAt(uint64_t offset, const void* data, size_t count) const {
+  bool written = WriteAll(static_cast<const char*>(data), count,
+                          [&](const char* some, size_t size) {
+                            int64_t put = NativeWriteAt(file_, some, size, offset);
+                            if (put > 0) offset += static_cast<uint64_t>(put);
+                            return put;
+                          });
   if (!written) Raise(ErrorKind::EWriteError, kStreamWriteError);
 }
 

@@ -4,6 +4,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,6 +122,20 @@ class FileStream {
   // The same, but fewer bytes where the file ends first: how many were read.
   size_t ReadAtMost(uint64_t offset, void* data, size_t count) const;
 
+  // Writes what waits in the buffer: the file then holds every byte this
+  // stream has written, and WriteAt may add to it from another thread.
+  void Flush();
+  // Exactly `count` bytes at `offset`, past the buffer and without moving the
+  // position, or EWriteError; what was written before a failure stays.
+  // Safe from another thread while this stream is neither used nor holds
+  // anything unwritten (Flush first).
+  void WriteAt(uint64_t offset, const void* data, size_t count) const;
+  // Moves to `position` past what WriteAt put in the file, up to `end`.
+  void PassWritten(uint64_t position, uint64_t end) {
+    position_ = position;
+    end_ = std::max(end_, end);
+  }
+
   // Appends `count` bytes from `source`'s position at this stream's position,
   // advancing both. When `source` runs out first, the target keeps the whole
   // kCopyChunkSize chunks read and the copy fails with EReadError.
@@ -173,7 +188,6 @@ class FileStream {
   void DiscardFrom(uint64_t end);
   size_t CachedAt(uint64_t position) const;
   void FillCache();
-  void Flush();
   void EnsureBuffer(size_t size);
   void PlaceBuffer(uint64_t file_position, size_t skew);
 
