@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <regex>
 
 #include "archive/hex.h"
@@ -52,6 +53,25 @@ Shape Plain(const std::string& name, const std::string& archive) {
   Shape shape;
   shape.name = name;
   shape.files = {{"a.fsd", archive}};
+  return shape;
+}
+
+// `count` entries of a few bytes each, every one with a replacement file of
+// 0 to 60 bytes but those `without` one, and a slot without data every 50th:
+// enough for several of the chunks that readers write themselves.
+Shape EveryEntryReplaced(const std::string& name, uint32_t count,
+                         const std::set<uint32_t>& without = {}) {
+  std::vector<uint32_t> offsets;
+  uint32_t at = 8 + 8 * count;
+  for (uint32_t i = 0; i < count; ++i) {
+    offsets.push_back(i % 50 == 7 ? 0 : at);
+    if (i % 50 != 7) at += 1 + i % 23;
+  }
+  Shape shape = Plain(name, Archive(offsets, at));
+  for (uint32_t i = 0; i < count; ++i)
+    if (without.count(i) == 0)
+      shape.files.push_back({"a_" + FormatHex(i, 2) + ".msg.z",
+                             Filler((i * 7) % 61, static_cast<uint8_t>(i))});
   return shape;
 }
 
@@ -105,6 +125,40 @@ std::vector<Shape> AllShapes() {
     nested.files = {{"x.fsd/a.fsd", nested.files[0].bytes}, {"x_01.msg.z/a_01.msg.z", "R"}};
     nested.archive = "x.fsd/a.fsd";
     shapes.push_back(nested);
+  }
+  shapes.push_back(EveryEntryReplaced("every_entry_replaced", 1100));
+  // Chunks with an entry that keeps its old data, at their start, inside
+  // and at their end: those are placed one entry after another, and the
+  // chunks after them written by the readers again.
+  shapes.push_back(EveryEntryReplaced("every_entry_replaced_but_a_few", 1100,
+                                      {0, 300, 511, 512, 900}));
+  {
+    // A file too large to be read ahead, one that is a directory, and one
+    // that cannot be opened, each in a chunk of its own: the run fails at
+    // the third, with every block before it in place.
+    Shape mixed = EveryEntryReplaced("every_entry_replaced_one_held", 1100);
+    mixed.files[1 + 100].bytes = Filler(70000, 3);
+    mixed.setup = [](const ScratchDir& dir) {
+      fs::remove(dir / "a_1F4.msg.z");
+      fs::create_directory(dir / "a_1F4.msg.z");
+    };
+    mixed.held = {"a_320.msg.z"};
+    shapes.push_back(mixed);
+  }
+  {
+    // The disk fills up in the middle of a chunk a reader writes.
+    Shape limited = EveryEntryReplaced("every_entry_replaced_file_size_limit", 1100);
+    limited.options.file_size_limit = 20000;
+    shapes.push_back(limited);
+  }
+  {
+    // Runs of short unaligned entries, copied from a mapping of the old
+    // archive where the system can, and the disk full in the middle of one.
+    std::string archive = BackToBack(std::vector<uint32_t>(700, 3001));
+    shapes.push_back(Plain("short_unaligned_entries_in_long_runs", archive));
+    Shape limited = Plain("short_unaligned_entries_file_size_limit", archive);
+    limited.options.file_size_limit = 1500000;
+    shapes.push_back(limited);
   }
   {
     // Where the system has such a limit (not on Windows).
