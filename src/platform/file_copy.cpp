@@ -20,6 +20,12 @@ constexpr uint64_t kKernelCopyMinimum = 256 << 10;
 // file system without it costs one failed call per run, not one per entry.
 bool kernel_copy_usable = true;
 
+// Copies that cannot go inside the kernel go from a mapping of the source,
+// this much of it at a time: the mapped pages count towards the process's
+// memory while they are mapped.
+constexpr uint64_t kMappedWindow = 4 << 20;
+bool mapped_copy_usable = true;  // cleared as kernel_copy_usable
+
 }  // namespace
 
 void FileStream::CopyFrom(FileStream& source, uint64_t count) {
@@ -40,6 +46,8 @@ void FileStream::CopyFrom(FileStream& source, uint64_t count) {
 
 uint64_t FileStream::Transfer(FileStream& source, uint64_t count) {
   uint64_t moved = 0;
+  // Once a write from the mapping fails, reads and writes go on and tell why.
+  bool mapped_failed = false;
   while (moved < count) {
     uint64_t left = count - moved;
     size_t cached = source.CachedAt(source.position_);
@@ -70,6 +78,15 @@ uint64_t FileStream::Transfer(FileStream& source, uint64_t count) {
       // tell that from the end of the source.
       if (n < 0) kernel_copy_usable = false;
     }
+    if (left >= kKernelCopyMinimum && kernel_copies_ && mapped_copy_usable && !mapped_failed &&
+        left <= source.Remaining()) {
+      CopySegment window = {position_, std::min(left, kMappedWindow)};
+      if (WriteMapped(source, &window, 1)) {
+        moved += window.length;
+        continue;
+      }
+      mapped_failed = true;
+    }
     if (left >= kBufferSize / 2 || left >= source.Remaining()) {
       // Large pieces, and the last piece of a source, go straight from the
       // source into this stream's buffer: reading ahead would gain nothing.
@@ -99,9 +116,53 @@ void FileStream::CopyScattered(FileStream& source, const CopySegment* segments,
       CopyFrom(source, segment.length);
       ++done;
     } else {
-      done += ScatterFromSource(source, segments + done, count - done);
+      size_t taken = ScatterMapped(source, segments + done, count - done);
+      done += taken > 0 ? taken : ScatterFromSource(source, segments + done, count - done);
     }
   }
+}
+
+size_t FileStream::ScatterMapped(FileStream& source, const CopySegment* segments,
+                                 size_t count) {
+  if (!kernel_copies_ || !mapped_copy_usable) return 0;
+  // Short segments, a window of the source at most, that the source holds.
+  size_t taken = 0;
+  uint64_t length = 0;
+  while (taken < count && taken < kMaxMappedSegments) {
+    const CopySegment& segment = segments[taken];
+    if (segment.length >= kKernelCopyMinimum || length + segment.length > kMappedWindow ||
+        length + segment.length > source.Remaining() ||
+        (taken > 0 && segment.at - (segments[taken - 1].at + segments[taken - 1].length) >
+                          kMappedGap))
+      break;
+    length += segment.length;
+    ++taken;
+  }
+  // Too little to be worth a mapping.
+  if (length < kBufferSize / 4) return 0;
+  return WriteMapped(source, segments, taken) ? taken : 0;
+}
+
+bool FileStream::WriteMapped(FileStream& source, const CopySegment* segments, size_t count) {
+  // Everything before is in the file, so that a failure can be undone below.
+  Flush();
+  uint64_t end_before = end_;
+  int written = NativeWriteMapped(source.file_, source.position_, file_, segments, count);
+  if (written < 0) mapped_copy_usable = false;
+  if (written <= 0) {
+    // The source was cut short, or the disk is full: what went in is taken
+    // out again, and reads and writes do the same from the same place, so
+    // that they fail as they would have.
+    if (written == 0 && NativeTruncate(file_, end_before) != 0)
+      Raise(ErrorKind::EWriteError, kStreamWriteError);
+    return false;
+  }
+  uint64_t length = 0;
+  for (size_t i = 0; i < count; ++i) length += segments[i].length;
+  source.position_ += length;
+  position_ = segments[count - 1].at + segments[count - 1].length;
+  end_ = std::max(end_, position_);
+  return true;
 }
 
 size_t FileStream::ScatterFromSource(FileStream& source, const CopySegment* segments,

@@ -64,4 +64,18 @@ int NativeTruncate(intptr_t file, uint64_t size);
 int64_t NativeCopy(intptr_t from, uint64_t from_offset, intptr_t to,
                    uint64_t to_offset, uint64_t count);
 
+// Writes `from`'s bytes from `from_offset` on, back to back, into `to` at
+// the places `segments` give (ascending, at most kMappedGap apart, the gaps
+// zeros), straight from a mapping of `from` rather than through a buffer of
+// this process: one copy of the data instead of two. 1 when all of them
+// were written; 0 when they were not (`from` is shorter than they need, or
+// a write failed or came back short), with whatever was written left
+// there; -1 when the system cannot map `from` at all. The mapping is never
+// read here, only by the system's writes, so a file cut short meanwhile
+// makes them fail rather than this process.
+constexpr uint64_t kMappedGap = 4096;
+constexpr size_t kMaxMappedSegments = 4096;
+int NativeWriteMapped(intptr_t from, uint64_t from_offset, intptr_t to,
+                      const CopySegment* segments, size_t count);
+
 #endif  // FSDPACK_PLATFORM_FILE_NATIVE_H_

@@ -1,6 +1,8 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <stdlib.h>
@@ -262,6 +264,67 @@ int64_t NativeCopy(intptr_t from, uint64_t from_offset, intptr_t to,
   return copied < 0 ? -1 : copied;
 #else
   (void)from, (void)from_offset, (void)to, (void)to_offset, (void)count;
+  return -1;
+#endif
+}
+
+int NativeWriteMapped(intptr_t from, uint64_t from_offset, intptr_t to,
+                      const CopySegment* segments, size_t count) {
+#if FSDPACK_HAVE_PWRITEV
+  static const char zeros[kMappedGap] = {};
+  uint64_t total = 0;
+  for (size_t i = 0; i < count; ++i) total += segments[i].length;
+  if (count == 0 || total == 0) return 1;
+  uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  uint64_t map_start = from_offset / page * page;
+  size_t map_length = static_cast<size_t>(from_offset - map_start + total);
+  // Populated in one go: cheaper than a fault per page inside the writes.
+  int flags = MAP_SHARED;
+#ifdef MAP_POPULATE
+  flags |= MAP_POPULATE;
+#endif
+  void* map = mmap(nullptr, map_length, PROT_READ, flags, static_cast<int>(from),
+                   static_cast<off_t>(map_start));
+  if (map == MAP_FAILED) return -1;
+  const char* data = static_cast<const char*>(map) + (from_offset - map_start);
+  std::vector<struct iovec> vectors;
+  vectors.reserve(2 * count);
+  uint64_t end = segments[0].at;
+  for (size_t i = 0; i < count; ++i) {
+    if (segments[i].at > end)
+      vectors.push_back({const_cast<char*>(zeros), static_cast<size_t>(segments[i].at - end)});
+    vectors.push_back({const_cast<char*>(data), static_cast<size_t>(segments[i].length)});
+    data += segments[i].length;
+    end = segments[i].at + segments[i].length;
+  }
+  struct iovec* next = vectors.data();
+  size_t left_vectors = vectors.size();
+  uint64_t at = segments[0].at;
+  bool whole = true;
+  while (left_vectors > 0) {
+    int batch = static_cast<int>(std::min<size_t>(left_vectors, IOV_MAX));
+    ssize_t put = RetryInterrupted(
+        [&] { return pwritev(static_cast<int>(to), next, batch, static_cast<off_t>(at)); });
+    if (put <= 0) {
+      whole = false;
+      break;
+    }
+    at += static_cast<uint64_t>(put);
+    size_t left = static_cast<size_t>(put);
+    while (left_vectors > 0 && left >= next->iov_len) {
+      left -= next->iov_len;
+      ++next;
+      --left_vectors;
+    }
+    if (left_vectors > 0) {
+      next->iov_base = static_cast<char*>(next->iov_base) + left;
+      next->iov_len -= left;
+    }
+  }
+  munmap(map, map_length);
+  return whole ? 1 : 0;
+#else
+  (void)from, (void)from_offset, (void)to, (void)segments, (void)count;
   return -1;
 #endif
 }

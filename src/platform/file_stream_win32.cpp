@@ -253,3 +253,8 @@ int64_t NativeCopy(intptr_t, uint64_t, intptr_t, uint64_t, uint64_t) {
   // buffers do the work.
   return -1;
 }
+
+int NativeWriteMapped(intptr_t, uint64_t, intptr_t, const CopySegment*, size_t) {
+  // No gathering write from a mapping here: reads and writes do the work.
+  return -1;
+}

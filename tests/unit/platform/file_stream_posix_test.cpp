@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "platform/file_stream.h"
 #include "support/archive_builder.h"
@@ -36,6 +37,45 @@ TEST(FileStreamShrinking, SourceCutWhileCopiedKeepsWholeChunks) {
     std::string expected = kept == 0 ? std::string("0123456789")
                                      : "0123456789" + std::string(6, '\0') + data.substr(0, kept);
     EXPECT_EQ(ReadBytes(dir / "target"), expected) << cut_to;
+  }
+}
+
+// The same, whichever way the copy goes: with the system's own copies on,
+// long pieces and runs of short ones go from a mapping of the source, whose
+// writes fail where the source was cut; they then leave what reads and
+// writes leave.
+TEST(FileStreamShrinking, SourceCutWhileCopiedFromAMapping) {
+  std::string data = Filler(3000000, 6);
+  // Short segments, 8 bytes apart, as a run of unaligned entries lies.
+  std::vector<CopySegment> segments;
+  for (uint64_t at = 16; segments.size() < 900; at += 3008) segments.push_back({at, 3000});
+  for (size_t cut_to : {size_t{1000}, size_t{700001}, size_t{2600000}}) {
+    for (bool scattered : {false, true}) {
+      std::string outcome[2];
+      for (bool fast : {false, true}) {
+        ScratchDir dir;
+        WriteBytes(dir / "source", data);
+        {
+          FileStream source((dir / "source").string(), FileMode::kOpenRead);
+          FileStream target((dir / "target").string(), FileMode::kOpenOrCreate);
+          target.UseKernelCopies(fast);
+          target.WriteBuffer("0123456789", 10);
+          target.SetPosition(16);
+          std::filesystem::resize_file(dir / "source", cut_to);
+          Failure failure = FailureOf([&] {
+            if (scattered)
+              target.CopyScattered(source, segments.data(), segments.size());
+            else
+              target.CopyFrom(source, source.Size());
+          });
+          EXPECT_EQ(failure.kind, ErrorKind::EReadError);
+        }
+        outcome[fast] = ReadBytes(dir / "target");
+      }
+      EXPECT_EQ(outcome[true].size(), outcome[false].size()) << cut_to << " " << scattered;
+      EXPECT_TRUE(outcome[true] == outcome[false]) << cut_to << " " << scattered;
+      EXPECT_GT(outcome[false].size(), cut_to > 1000 ? size_t{16} : size_t{0});
+    }
   }
 }
 
