@@ -42,16 +42,20 @@ struct ArchiveSpan {
 };
 
 // Copies `length` bytes of data at `offset` into a new file, from the span
-// read last where it holds them. Returns the bytes told to `events` as
-// they went: those of a long entry, piece by piece.
-uint64_t CopyEntry(const FileStream& archive, uint64_t offset, uint64_t length, NewFile& file,
-                   ArchiveSpan& span, PassEvents& events) {
+// read last where it holds them; a span read here runs to `span_end` (the
+// end of the entries the worker takes with this one), kReadSpan at most.
+// Returns the bytes told to `events` as they went: those of a long entry,
+// piece by piece.
+uint64_t CopyEntry(const FileStream& archive, uint64_t offset, uint64_t length,
+                   uint64_t span_end, NewFile& file, ArchiveSpan& span, PassEvents& events) {
   bool held = offset >= span.start && offset - span.start <= span.bytes.size() &&
               length <= span.bytes.size() - (offset - span.start);
   if (!held && length <= kReadSpan) {
     span.start = UINT64_MAX;
-    span.bytes.resize(kReadSpan);
-    size_t got = archive.ReadAtMost(offset, span.bytes.data(), kReadSpan);
+    size_t want = static_cast<size_t>(
+        std::max(length, std::min<uint64_t>(span_end > offset ? span_end - offset : 0, kReadSpan)));
+    span.bytes.resize(want);
+    size_t got = archive.ReadAtMost(offset, span.bytes.data(), want);
     span.bytes.resize(got);
     span.start = offset;
     held = length <= span.bytes.size();
@@ -124,9 +128,14 @@ void ExtractArchive(const std::string& Path, const Strategy& strategy, PassEvent
         told_ahead[k % kWindow] = 0;
         if (ReplacementNameTaken(names, entry.Index)) return;
         auto file = std::make_unique<NewFile>(ReplacementName(Path, entry.Index));
+        // A worker takes kWindow / 8 entries at a time: a span read for the
+        // first of them holds the rest where they lie back to back.
+        size_t last = std::min(with_data.size(), k + kWindow / 8) - 1;
+        uint64_t span_end = items[with_data[last]].Offset +
+                            DataLength(items, with_data[last], archive.Size());
         told_ahead[k % kWindow] =
             CopyEntry(archive, entry.Offset, DataLength(items, with_data[k], archive.Size()),
-                      *file, spans[worker], told);
+                      span_end, *file, spans[worker], told);
         made[k % kWindow] = std::move(file);
       },
       [&] {
