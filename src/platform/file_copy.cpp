@@ -20,11 +20,15 @@ constexpr uint64_t kKernelCopyMinimum = 256 << 10;
 // file system without it costs one failed call per run, not one per entry.
 bool kernel_copy_usable = true;
 
-// Copies that cannot go inside the kernel go from a mapping of the source,
-// this much of it at a time: the mapped pages count towards the process's
-// memory while they are mapped.
+// Copies that cannot go inside the kernel go from a view of the source
+// mapped this much at a time: its pages count towards the process's memory
+// while they are mapped.
 constexpr uint64_t kMappedWindow = 4 << 20;
 bool mapped_copy_usable = true;  // cleared as kernel_copy_usable
+
+// The zeros between the blocks of a gathered write: at most this many.
+constexpr uint64_t kMappedGap = 4096;
+const char kZeros[kMappedGap] = {};
 
 }  // namespace
 
@@ -81,7 +85,7 @@ uint64_t FileStream::Transfer(FileStream& source, uint64_t count) {
     if (left >= kKernelCopyMinimum && kernel_copies_ && mapped_copy_usable && !mapped_failed &&
         left <= source.Remaining()) {
       CopySegment window = {position_, std::min(left, kMappedWindow)};
-      if (WriteMapped(source, &window, 1)) {
+      if (ScatterMapped(source, &window, 1, kMappedWindow) == 1) {
         moved += window.length;
         continue;
       }
@@ -116,53 +120,88 @@ void FileStream::CopyScattered(FileStream& source, const CopySegment* segments,
       CopyFrom(source, segment.length);
       ++done;
     } else {
-      size_t taken = ScatterMapped(source, segments + done, count - done);
+      size_t taken = ScatterMapped(source, segments + done, count - done, kKernelCopyMinimum - 1);
       done += taken > 0 ? taken : ScatterFromSource(source, segments + done, count - done);
     }
   }
 }
 
 size_t FileStream::ScatterMapped(FileStream& source, const CopySegment* segments,
-                                 size_t count) {
+                                 size_t count, uint64_t longest) {
   if (!kernel_copies_ || !mapped_copy_usable) return 0;
-  // Short segments, a window of the source at most, that the source holds.
-  size_t taken = 0;
+  // What waits in the buffer goes in the same write where the segments
+  // follow it closely.
+  bool with_buffer = pending_ && buffer_used_ > 0 && buffer_start_ + buffer_used_ == end_ &&
+                     segments[0].at >= end_ && segments[0].at - end_ <= kMappedGap;
+  // Segments that one view of the source holds, each as long as `longest`
+  // at most, close together, all within the source as it was opened.
+  size_t taken = 0, pieces = with_buffer ? 1 : 0;
   uint64_t length = 0;
-  while (taken < count && taken < kMaxMappedSegments) {
+  uint64_t end = with_buffer ? end_ : segments[0].at;
+  while (taken < count && pieces + 2 <= kMaxPieces) {
     const CopySegment& segment = segments[taken];
-    if (segment.length >= kKernelCopyMinimum || length + segment.length > kMappedWindow ||
-        length + segment.length > source.Remaining() ||
-        (taken > 0 && segment.at - (segments[taken - 1].at + segments[taken - 1].length) >
-                          kMappedGap))
+    if (segment.length > longest || segment.at < end || segment.at - end > kMappedGap ||
+        length + segment.length > kMappedWindow || length + segment.length > source.Remaining())
       break;
+    pieces += segment.at > end ? 2 : 1;
     length += segment.length;
+    end = segment.at + segment.length;
     ++taken;
   }
-  // Too little to be worth a mapping.
-  if (length < kBufferSize / 4) return 0;
-  return WriteMapped(source, segments, taken) ? taken : 0;
+  if (taken == 0) return 0;
+  const char* view = source.MappedAt(source.position_, length);
+  if (view == nullptr) {
+    mapped_copy_usable = false;
+    return 0;
+  }
+  NativePiece gathered[kMaxPieces];
+  size_t used = 0;
+  uint64_t at = segments[0].at;
+  if (with_buffer) {
+    gathered[used++] = {data_, buffer_used_};
+    at = buffer_start_;
+  } else {
+    Flush();
+  }
+  end = with_buffer ? end_ : segments[0].at;
+  for (size_t i = 0; i < taken; ++i) {
+    if (segments[i].at > end) gathered[used++] = {kZeros, static_cast<size_t>(segments[i].at - end)};
+    gathered[used++] = {view, static_cast<size_t>(segments[i].length)};
+    view += segments[i].length;
+    end = segments[i].at + segments[i].length;
+  }
+  uint64_t written_before = with_buffer ? buffer_start_ : end_;
+  if (!NativeWriteGathered(file_, at, gathered, used)) {
+    // The source was cut short meanwhile, or the disk is full: what went in
+    // is taken out again, and reads and writes do the same from the same
+    // place, so that they fail as they would have.
+    if (NativeTruncate(file_, written_before) != 0) Raise(ErrorKind::EWriteError, kStreamWriteError);
+    Flush();
+    return 0;
+  }
+  if (with_buffer) buffer_used_ = 0;
+  source.position_ += length;
+  position_ = end;
+  end_ = std::max(end_, end);
+  return taken;
 }
 
-bool FileStream::WriteMapped(FileStream& source, const CopySegment* segments, size_t count) {
-  // Everything before is in the file, so that a failure can be undone below.
-  Flush();
-  uint64_t end_before = end_;
-  int written = NativeWriteMapped(source.file_, source.position_, file_, segments, count);
-  if (written < 0) mapped_copy_usable = false;
-  if (written <= 0) {
-    // The source was cut short, or the disk is full: what went in is taken
-    // out again, and reads and writes do the same from the same place, so
-    // that they fail as they would have.
-    if (written == 0 && NativeTruncate(file_, end_before) != 0)
-      Raise(ErrorKind::EWriteError, kStreamWriteError);
-    return false;
-  }
-  uint64_t length = 0;
-  for (size_t i = 0; i < count; ++i) length += segments[i].length;
-  source.position_ += length;
-  position_ = segments[count - 1].at + segments[count - 1].length;
-  end_ = std::max(end_, position_);
-  return true;
+const char* FileStream::MappedAt(uint64_t offset, uint64_t count) {
+  if (view_ != nullptr && offset >= view_start_ && offset + count <= view_start_ + view_length_)
+    return view_ + (offset - view_start_);
+  DropView();
+  uint64_t start = offset / kMappedViewAlignment * kMappedViewAlignment;
+  size_t length = static_cast<size_t>(std::max(kMappedWindow, offset - start + count));
+  view_ = NativeMapView(file_, start, length);
+  if (view_ == nullptr) return nullptr;
+  view_start_ = start;
+  view_length_ = length;
+  return view_ + (offset - start);
+}
+
+void FileStream::DropView() {
+  if (view_ != nullptr) NativeUnmapView(view_, view_length_);
+  view_ = nullptr;
 }
 
 size_t FileStream::ScatterFromSource(FileStream& source, const CopySegment* segments,

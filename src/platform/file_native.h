@@ -64,18 +64,24 @@ int NativeTruncate(intptr_t file, uint64_t size);
 int64_t NativeCopy(intptr_t from, uint64_t from_offset, intptr_t to,
                    uint64_t to_offset, uint64_t count);
 
-// Writes `from`'s bytes from `from_offset` on, back to back, into `to` at
-// the places `segments` give (ascending, at most kMappedGap apart, the gaps
-// zeros), straight from a mapping of `from` rather than through a buffer of
-// this process: one copy of the data instead of two. 1 when all of them
-// were written; 0 when they were not (`from` is shorter than they need, or
-// a write failed or came back short), with whatever was written left
-// there; -1 when the system cannot map `from` at all. The mapping is never
-// read here, only by the system's writes, so a file cut short meanwhile
-// makes them fail rather than this process.
-constexpr uint64_t kMappedGap = 4096;
-constexpr size_t kMaxMappedSegments = 4096;
-int NativeWriteMapped(intptr_t from, uint64_t from_offset, intptr_t to,
-                      const CopySegment* segments, size_t count);
+// A view of `length` bytes of `file` from `offset` (a multiple of
+// kMappedViewAlignment), mapped for reading, or null where the system
+// cannot map the file or cannot write from a mapping (NativeWriteGathered).
+// This process never reads the view itself, only the system's writes do,
+// so a file cut short meanwhile makes those fail rather than the process.
+constexpr uint64_t kMappedViewAlignment = 1 << 16;
+const char* NativeMapView(intptr_t file, uint64_t offset, size_t length);
+void NativeUnmapView(const char* view, size_t length);
+
+// One piece of a gathered write.
+struct NativePiece {
+  const char* data;
+  size_t size;
+};
+// Writes `pieces` back to back at `offset` of `file`, as few system calls as
+// it takes: whether all of them went in. What went in before a failure or
+// a short write (a full disk, a view of a file cut short) stays.
+constexpr size_t kMaxPieces = 1024;
+bool NativeWriteGathered(intptr_t file, uint64_t offset, const NativePiece* pieces, size_t count);
 
 #endif  // FSDPACK_PLATFORM_FILE_NATIVE_H_

@@ -182,8 +182,12 @@ class FileStream {
                                                 bool briefly);
   uint64_t Remaining() const { return end_ > position_ ? end_ - position_ : 0; }
   size_t ScatterFromSource(FileStream& source, const CopySegment* segments, size_t count);
-  size_t ScatterMapped(FileStream& source, const CopySegment* segments, size_t count);
-  bool WriteMapped(FileStream& source, const CopySegment* segments, size_t count);
+  size_t ScatterMapped(FileStream& source, const CopySegment* segments, size_t count,
+                       uint64_t longest);
+  // A view of `count` bytes at `offset`, mapped for the system's writes to
+  // copy from, valid until the next call; null where there is none.
+  const char* MappedAt(uint64_t offset, uint64_t count);
+  void DropView();
   uint64_t Transfer(FileStream& source, uint64_t count);
   char* ReserveAppend(size_t count);
   void CommitAppend(size_t count);
@@ -206,6 +210,9 @@ class FileStream {
   size_t buffer_used_ = 0;
   bool pending_ = false;
   bool kernel_copies_ = false;
+  const char* view_ = nullptr;  // of the file from view_start_ on
+  uint64_t view_start_ = 0;
+  size_t view_length_ = 0;
 };
 
 #endif  // FSDPACK_PLATFORM_FILE_STREAM_H_

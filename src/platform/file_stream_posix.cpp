@@ -268,63 +268,53 @@ int64_t NativeCopy(intptr_t from, uint64_t from_offset, intptr_t to,
 #endif
 }
 
-int NativeWriteMapped(intptr_t from, uint64_t from_offset, intptr_t to,
-                      const CopySegment* segments, size_t count) {
+const char* NativeMapView(intptr_t file, uint64_t offset, size_t length) {
 #if FSDPACK_HAVE_PWRITEV
-  static const char zeros[kMappedGap] = {};
-  uint64_t total = 0;
-  for (size_t i = 0; i < count; ++i) total += segments[i].length;
-  if (count == 0 || total == 0) return 1;
-  uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-  uint64_t map_start = from_offset / page * page;
-  size_t map_length = static_cast<size_t>(from_offset - map_start + total);
   // Populated in one go: cheaper than a fault per page inside the writes.
   int flags = MAP_SHARED;
 #ifdef MAP_POPULATE
   flags |= MAP_POPULATE;
 #endif
-  void* map = mmap(nullptr, map_length, PROT_READ, flags, static_cast<int>(from),
-                   static_cast<off_t>(map_start));
-  if (map == MAP_FAILED) return -1;
-  const char* data = static_cast<const char*>(map) + (from_offset - map_start);
-  std::vector<struct iovec> vectors;
-  vectors.reserve(2 * count);
-  uint64_t end = segments[0].at;
-  for (size_t i = 0; i < count; ++i) {
-    if (segments[i].at > end)
-      vectors.push_back({const_cast<char*>(zeros), static_cast<size_t>(segments[i].at - end)});
-    vectors.push_back({const_cast<char*>(data), static_cast<size_t>(segments[i].length)});
-    data += segments[i].length;
-    end = segments[i].at + segments[i].length;
-  }
-  struct iovec* next = vectors.data();
-  size_t left_vectors = vectors.size();
-  uint64_t at = segments[0].at;
-  bool whole = true;
-  while (left_vectors > 0) {
-    int batch = static_cast<int>(std::min<size_t>(left_vectors, IOV_MAX));
+  void* view = mmap(nullptr, length, PROT_READ, flags, static_cast<int>(file),
+                    static_cast<off_t>(offset));
+  return view == MAP_FAILED ? nullptr : static_cast<const char*>(view);
+#else
+  (void)file, (void)offset, (void)length;
+  return nullptr;
+#endif
+}
+
+void NativeUnmapView(const char* view, size_t length) {
+  munmap(const_cast<char*>(view), length);
+}
+
+bool NativeWriteGathered(intptr_t file, uint64_t offset, const NativePiece* pieces,
+                         size_t count) {
+#if FSDPACK_HAVE_PWRITEV
+  struct iovec vectors[kMaxPieces];
+  for (size_t i = 0; i < count; ++i)
+    vectors[i] = {const_cast<char*>(pieces[i].data), pieces[i].size};
+  struct iovec* next = vectors;
+  while (count > 0) {
+    int batch = static_cast<int>(std::min<size_t>(count, IOV_MAX));
     ssize_t put = RetryInterrupted(
-        [&] { return pwritev(static_cast<int>(to), next, batch, static_cast<off_t>(at)); });
-    if (put <= 0) {
-      whole = false;
-      break;
-    }
-    at += static_cast<uint64_t>(put);
+        [&] { return pwritev(static_cast<int>(file), next, batch, static_cast<off_t>(offset)); });
+    if (put <= 0) return false;
+    offset += static_cast<uint64_t>(put);
     size_t left = static_cast<size_t>(put);
-    while (left_vectors > 0 && left >= next->iov_len) {
+    while (count > 0 && left >= next->iov_len) {
       left -= next->iov_len;
       ++next;
-      --left_vectors;
+      --count;
     }
-    if (left_vectors > 0) {
+    if (count > 0) {
       next->iov_base = static_cast<char*>(next->iov_base) + left;
       next->iov_len -= left;
     }
   }
-  munmap(map, map_length);
-  return whole ? 1 : 0;
+  return true;
 #else
-  (void)from, (void)from_offset, (void)to, (void)segments, (void)count;
-  return -1;
+  (void)file, (void)offset, (void)pieces, (void)count;
+  return false;
 #endif
 }

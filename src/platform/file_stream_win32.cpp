@@ -254,7 +254,11 @@ int64_t NativeCopy(intptr_t, uint64_t, intptr_t, uint64_t, uint64_t) {
   return -1;
 }
 
-int NativeWriteMapped(intptr_t, uint64_t, intptr_t, const CopySegment*, size_t) {
+const char* NativeMapView(intptr_t, uint64_t, size_t) {
   // No gathering write from a mapping here: reads and writes do the work.
-  return -1;
+  return nullptr;
 }
+
+void NativeUnmapView(const char*, size_t) {}
+
+bool NativeWriteGathered(intptr_t, uint64_t, const NativePiece*, size_t) { return false; }

@@ -159,6 +159,20 @@ std::vector<Shape> AllShapes() {
     Shape limited = Plain("short_unaligned_entries_file_size_limit", archive);
     limited.options.file_size_limit = 1500000;
     shapes.push_back(limited);
+    // Every tenth replaced: each run goes out with the replacement before
+    // it in one write; then one that cannot be opened, and a full disk.
+    Shape tenth = Plain("short_unaligned_entries_every_tenth_replaced", archive);
+    for (uint32_t i = 5; i < 700; i += 10)
+      tenth.files.push_back({"a_" + FormatHex(i, 2) + ".msg.z", Filler(i % 97, static_cast<uint8_t>(i))});
+    shapes.push_back(tenth);
+    Shape held = tenth;
+    held.name = "short_unaligned_entries_every_tenth_replaced_one_held";
+    held.held = {"a_1A9.msg.z"};
+    shapes.push_back(held);
+    Shape full = tenth;
+    full.name = "short_unaligned_entries_every_tenth_replaced_file_size_limit";
+    full.options.file_size_limit = 1200000;
+    shapes.push_back(full);
   }
   {
     // Where the system has such a limit (not on Windows).
