@@ -15,7 +15,8 @@ struct Strategy {
   // Blocks that stay back to back travel as one copy, and short ones are
   // read many at a time, rather than each entry copied by itself.
   bool merged_copies = false;
-  // Long copies inside the kernel, where the system has such a copy.
+  // Long copies inside the kernel, where the system has such a copy, and
+  // copies written straight from a view of the source where it can map one.
   bool kernel_copies = false;
 };
 

@@ -149,7 +149,7 @@ size_t FileStream::ScatterMapped(FileStream& source, const CopySegment* segments
     ++taken;
   }
   if (taken == 0) return 0;
-  const char* view = source.MappedAt(source.position_, length);
+  const char* view = source.view_.At(source, source.position_, length, kMappedWindow, true);
   if (view == nullptr) {
     mapped_copy_usable = false;
     return 0;
@@ -186,22 +186,23 @@ size_t FileStream::ScatterMapped(FileStream& source, const CopySegment* segments
   return taken;
 }
 
-const char* FileStream::MappedAt(uint64_t offset, uint64_t count) {
-  if (view_ != nullptr && offset >= view_start_ && offset + count <= view_start_ + view_length_)
-    return view_ + (offset - view_start_);
-  DropView();
+const char* FileView::At(const FileStream& file, uint64_t offset, uint64_t count,
+                         uint64_t size, bool populate) {
+  if (data_ != nullptr && offset >= start_ && offset + count <= start_ + length_)
+    return data_ + (offset - start_);
+  Drop();
   uint64_t start = offset / kMappedViewAlignment * kMappedViewAlignment;
-  size_t length = static_cast<size_t>(std::max(kMappedWindow, offset - start + count));
-  view_ = NativeMapView(file_, start, length);
-  if (view_ == nullptr) return nullptr;
-  view_start_ = start;
-  view_length_ = length;
-  return view_ + (offset - start);
+  size_t length = static_cast<size_t>(std::max(size, offset - start + count));
+  data_ = NativeMapView(file.file_, start, length, populate);
+  if (data_ == nullptr) return nullptr;
+  start_ = start;
+  length_ = length;
+  return data_ + (offset - start);
 }
 
-void FileStream::DropView() {
-  if (view_ != nullptr) NativeUnmapView(view_, view_length_);
-  view_ = nullptr;
+void FileView::Drop() {
+  if (data_ != nullptr) NativeUnmapView(data_, length_);
+  data_ = nullptr;
 }
 
 size_t FileStream::ScatterFromSource(FileStream& source, const CopySegment* segments,

@@ -71,6 +71,33 @@ struct CopySegment {
   uint64_t length;
 };
 
+class FileStream;
+
+// A stretch of a FileStream's file mapped for the system to copy from: this
+// process never reads it itself, only hands it to writes, so a file cut
+// short meanwhile makes those writes fail rather than the process. None
+// where the system cannot map the file or write from a mapping.
+class FileView {
+ public:
+  FileView() = default;
+  ~FileView() { Drop(); }
+  FileView(const FileView&) = delete;
+  FileView& operator=(const FileView&) = delete;
+
+  // `count` bytes of `file` at `offset`, from the stretch held where it
+  // holds them, else from one of `size` bytes at least mapped there; null
+  // where there is none. `populate`: its pages made ready at once, which
+  // pays where all of them are written.
+  const char* At(const FileStream& file, uint64_t offset, uint64_t count, uint64_t size,
+                 bool populate);
+  void Drop();
+
+ private:
+  const char* data_ = nullptr;
+  uint64_t start_ = 0;
+  size_t length_ = 0;
+};
+
 // Copies move data in chunks of this size: when the source runs out in the
 // middle of a copy, the whole chunks read so far stay in the target and the
 // incomplete one is not written.
@@ -84,6 +111,8 @@ constexpr uint64_t kCopyChunkSize = 61440;
 // Close() at the latest, or when the stream is destroyed on the way out of a
 // failure.
 class FileStream {
+  friend class FileView;
+
  public:
   // EFOpenError or EFCreateError (by mode) naming the file and the reason.
   // Only a regular file opens: a directory, FIFO, socket or device fails
@@ -184,10 +213,7 @@ class FileStream {
   size_t ScatterFromSource(FileStream& source, const CopySegment* segments, size_t count);
   size_t ScatterMapped(FileStream& source, const CopySegment* segments, size_t count,
                        uint64_t longest);
-  // A view of `count` bytes at `offset`, mapped for the system's writes to
-  // copy from, valid until the next call; null where there is none.
-  const char* MappedAt(uint64_t offset, uint64_t count);
-  void DropView();
+
   uint64_t Transfer(FileStream& source, uint64_t count);
   char* ReserveAppend(size_t count);
   void CommitAppend(size_t count);
@@ -210,9 +236,7 @@ class FileStream {
   size_t buffer_used_ = 0;
   bool pending_ = false;
   bool kernel_copies_ = false;
-  const char* view_ = nullptr;  // of the file from view_start_ on
-  uint64_t view_start_ = 0;
-  size_t view_length_ = 0;
+  FileView view_;  // of this file, for the copies out of it
 };
 
 #endif  // FSDPACK_PLATFORM_FILE_STREAM_H_

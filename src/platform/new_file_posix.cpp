@@ -132,9 +132,17 @@ void NewFile::Discard() {
 }
 
 void NewFile::Write(const void* data, size_t count) {
-  if (!WriteAll(static_cast<const char*>(data), count, [&](const char* some, size_t size) {
-        return NativeWriteSome(file_, some, size);
-      }))
+  if (!TryWrite(data, count)) Raise(ErrorKind::EWriteError, kStreamWriteError);
+}
+
+bool NewFile::TryWrite(const void* data, size_t count) {
+  return WriteAll(static_cast<const char*>(data), count,
+                  [&](const char* some, size_t size) { return NativeWriteSome(file_, some, size); });
+}
+
+void NewFile::Restart() {
+  int fd = static_cast<int>(file_);
+  if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0)
     Raise(ErrorKind::EWriteError, kStreamWriteError);
 }
 
