@@ -239,11 +239,39 @@ class BlockPlacer {
       events_.Advance(1, held > done ? held - done : 0);
       return first + 1;
     }
+    uint64_t end_before = created_.Size();
+    uint64_t position_before = created_.Position();
     old_.SetPosition(run_source);
-    created_.CopyScattered(old_, segments_.data(), segments_.size());
+    try {
+      created_.CopyScattered(old_, segments_.data(), segments_.size());
+    } catch (const Failure& failure) {
+      if (failure.kind != ErrorKind::EReadError) throw;
+      // The archive was cut short since it was opened. Entries that lie
+      // back to back went as one piece, but they fail one by one: the run
+      // is taken back and copied entry by entry, so that every entry before
+      // the one that runs out stays whole and that one keeps what the plain
+      // way keeps of it.
+      created_.CutBackTo(end_before);
+      created_.SetPosition(position_before);
+      CopyEntryByEntry(first, i, run_source);
+    }
     created_.SetPosition(position);
     events_.Advance(i - first, source - run_source);
     return i;
+  }
+
+  // The entries from `first` to `end`, whose data lies back to back from
+  // `source` on in the old archive, copied one after another.
+  void CopyEntryByEntry(size_t first, size_t end, uint64_t source) {
+    for (size_t i = first; i < end; ++i) {
+      TEntry& entry = items_[i];
+      entry.Offset = static_cast<uint32_t>(source);
+      uint64_t length = DataLength(items_, i, old_.Size());
+      old_.SetPosition(source);
+      StartBlock(entry, created_);
+      created_.CopyFrom(old_, length);
+      source += length;
+    }
   }
 
   const ReplacementLookup& lookup_;

@@ -160,6 +160,7 @@ bool ReplacementReadAhead::Written(size_t k, WrittenChunk* written) {
   written->start = chunk.start;
   written->starts = chunk.starts.data();
   written->position = chunk.start + chunk.starts.back() + chunk.found.back().size;
-  written->written_end = chunk.start + chunk.bytes.size();
+  // A chunk of empty files wrote nothing, not even the zeros before it.
+  written->written_end = chunk.bytes.empty() ? 0 : chunk.start + chunk.bytes.size();
   return true;
 }

@@ -36,7 +36,7 @@ struct WrittenChunk {
   uint64_t start = 0;          // where its first block starts
   const size_t* starts = nullptr;  // each block's start from `start`
   uint64_t position = 0;       // where the last block ends
-  uint64_t written_end = 0;    // where the last byte written ends
+  uint64_t written_end = 0;    // where the last byte written ends; 0: none
 };
 
 // Finds and reads the replacement files of chosen entries ahead of the

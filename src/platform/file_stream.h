@@ -165,6 +165,10 @@ class FileStream {
     end_ = std::max(end_, end);
   }
 
+  // Drops everything written from `end` on, in the buffer and in the file,
+  // and moves there; EWriteError when the system refuses.
+  void CutBackTo(uint64_t end) { DiscardFrom(end); }
+
   // Appends `count` bytes from `source`'s position at this stream's position,
   // advancing both. When `source` runs out first, the target keeps the whole
   // kCopyChunkSize chunks read and the copy fails with EReadError.

@@ -12,6 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <map>
+
+#include "archive/hex.h"
 #include "e2e/harness.h"
 #include "support/archive_builder.h"
 
@@ -417,6 +420,111 @@ TEST(Concurrency, SecondRunOnAHeldArchiveFailsAndTheFirstCompletes) {
   EXPECT_EQ(listing.size(), BannerLine().size() + 19 * size_t{kSlots} + 7);
   EXPECT_EQ(ReadBytes(dir / "new/a.fsd"), expected);
   EXPECT_EQ(ReadBytes(dir / "a.fsd"), old);
+}
+
+// An archive cut short by another program while a tool runs (the lock is
+// advisory) ends the run as the plain way ends it, whatever way the fast one
+// moved the data: entries that lay back to back and went as one piece, a
+// chunk of replacement files the readers wrote themselves, entries written
+// from a view of the archive. The cut comes
+// while the listing holds the run on a full pipe: the table is read, and
+// nothing placed yet.
+struct CutCase {
+  const char* name;
+  std::vector<uint32_t> lengths;  // back to back from the first multiple of 16
+  size_t empty_replacements;      // the first entries, replaced by empty files
+  size_t cut_entry;               // the archive ends inside this one
+  uint32_t cut_into;              // this many bytes into it; 0: at its start
+};
+
+// stdout, stderr, status and new/a.fsd of `program` run on the case.
+std::string RunCut(const std::string& program, const CutCase& c) {
+  // Enough slots that the listing fills the output buffer and the pipe.
+  constexpr uint32_t kSlots = 10000;
+  uint32_t table_end = 8 + 8 * kSlots;
+  std::vector<Slot> slots(kSlots, Slot{0, 0});
+  uint32_t at = (table_end + 15) / 16 * 16, cut = 0;
+  for (size_t k = 0; k < c.lengths.size(); ++k) {
+    slots[k] = {at, static_cast<uint32_t>(k)};
+    if (k == c.cut_entry) cut = at + c.cut_into;
+    at += c.lengths[k];
+  }
+  ScratchDir dir;
+  WriteBytes(dir / "a.fsd", OldArchive(kHeaderWord, slots, at));
+  fs::create_directory(dir / "new");
+  for (size_t k = 0; k < c.empty_replacements; ++k)
+    WriteBytes(dir / ("a_" + FormatHex(static_cast<uint32_t>(k), 2) + ".msg.z"), "");
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return "no pipe";
+  pid_t child = fork();
+  if (child == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(120);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    close(out[0]);
+    close(err[0]);
+    execl(program.c_str(), program.c_str(), "a.fsd", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  // The listing's first bytes mean the table is read; the rest waits for
+  // the pipe to be read.
+  std::string outcome(1, '\0');
+  if (read(out[0], &outcome[0], 1) != 1) return "no listing";
+  fs::resize_file(dir / "a.fsd", cut);
+  char buffer[1 << 16];
+  for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;) outcome.append(buffer, got);
+  outcome += "\nstderr:";
+  for (ssize_t got; (got = read(err[0], buffer, sizeof buffer)) > 0;) outcome.append(buffer, got);
+  close(out[0]);
+  close(err[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  // The report names the module and the code address, which differ.
+  size_t place = outcome.find(" in module ");
+  if (place != std::string::npos) outcome.erase(place, outcome.find('.', place) - place);
+  outcome += "\nstatus " + std::to_string(status);
+  std::map<std::string, std::string> written;
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+    if (entry.is_regular_file() && entry.path().filename() != "a.fsd")
+      written[fs::relative(entry.path(), dir.path()).string()] = ReadBytes(entry.path());
+  written["new/a.fsd"] = fs::exists(dir / "new/a.fsd") ? ReadBytes(dir / "new/a.fsd") : "";
+  for (const auto& [name, bytes] : written) outcome += "\n" + name + ":" + bytes;
+  return outcome;
+}
+
+TEST(ArchiveCutMeanwhile, EndsAsThePlainWay) {
+  const CutCase cases[] = {
+      // Lengths that are multiples of 16: one piece each for the fast way.
+      {"short_entries_back_to_back", std::vector<uint32_t>(600, 4000), 0, 3, 5},
+      {"long_entries_back_to_back", {2 << 20, 300000, 300000, 300000}, 0, 2, 70000},
+      {"a_long_entry_then_short_ones", [] {
+         std::vector<uint32_t> lengths(300, 4000);
+         lengths[0] = 2 << 20;
+         return lengths;
+       }(), 0, 100, 77},
+      // A chunk of empty replacement files, written by a reader, then an
+      // entry that runs out at once.
+      {"a_chunk_of_empty_files", [] {
+         std::vector<uint32_t> lengths(257, 8192);
+         lengths.back() = 2 << 20;
+         return lengths;
+       }(), 256, 0, 0},
+  };
+  const struct {
+    std::string fast, plain;
+  } tools[] = {{ToolPath(), FSDPACK_PLAIN_EXECUTABLE},
+               {ToolPath(Tool::kFsdunpack), FSDUNPACK_PLAIN_EXECUTABLE}};
+  for (const auto& tool : tools) {
+    for (const CutCase& c : cases) {
+      std::string plain = RunCut(tool.plain, c);
+      std::string fast = RunCut(tool.fast, c);
+      EXPECT_NE(plain.find("Stream read error"), std::string::npos) << c.name << " " << tool.fast;
+      EXPECT_EQ(fast.size(), plain.size()) << c.name << " " << tool.fast;
+      EXPECT_TRUE(fast == plain) << c.name << " " << tool.fast;
+    }
+  }
 }
 
 // A disk that fills up: files made ahead on other threads take the space the
