@@ -20,9 +20,11 @@ constexpr uint64_t kKernelCopyMinimum = 256 << 10;
 // file system without it costs one failed call per run, not one per entry.
 bool kernel_copy_usable = true;
 
-// Copies that cannot go inside the kernel go from a view of the source
-// mapped this much at a time: its pages count towards the process's memory
-// while they are mapped.
+// Runs of short segments go from a view of the source mapped this much at a
+// time: its pages count towards the process's memory while they are mapped.
+// Long pieces do not: on some file systems (ext4) a long write from a view
+// whose bytes lie a few bytes off the target's within their pages ran at a
+// fraction of the speed of a read and a write, now and then.
 constexpr uint64_t kMappedWindow = 4 << 20;
 bool mapped_copy_usable = true;  // cleared as kernel_copy_usable
 
@@ -50,8 +52,6 @@ void FileStream::CopyFrom(FileStream& source, uint64_t count) {
 
 uint64_t FileStream::Transfer(FileStream& source, uint64_t count) {
   uint64_t moved = 0;
-  // Once a write from the mapping fails, reads and writes go on and tell why.
-  bool mapped_failed = false;
   while (moved < count) {
     uint64_t left = count - moved;
     size_t cached = source.CachedAt(source.position_);
@@ -82,15 +82,6 @@ uint64_t FileStream::Transfer(FileStream& source, uint64_t count) {
       // tell that from the end of the source.
       if (n < 0) kernel_copy_usable = false;
     }
-    if (left >= kKernelCopyMinimum && kernel_copies_ && mapped_copy_usable && !mapped_failed &&
-        left <= source.Remaining()) {
-      CopySegment window = {position_, std::min(left, kMappedWindow)};
-      if (ScatterMapped(source, &window, 1, kMappedWindow) == 1) {
-        moved += window.length;
-        continue;
-      }
-      mapped_failed = true;
-    }
     if (left >= kBufferSize / 2 || left >= source.Remaining()) {
       // Large pieces, and the last piece of a source, go straight from the
       // source into this stream's buffer: reading ahead would gain nothing.
@@ -120,27 +111,27 @@ void FileStream::CopyScattered(FileStream& source, const CopySegment* segments,
       CopyFrom(source, segment.length);
       ++done;
     } else {
-      size_t taken = ScatterMapped(source, segments + done, count - done, kKernelCopyMinimum - 1);
+      size_t taken = ScatterMapped(source, segments + done, count - done);
       done += taken > 0 ? taken : ScatterFromSource(source, segments + done, count - done);
     }
   }
 }
 
 size_t FileStream::ScatterMapped(FileStream& source, const CopySegment* segments,
-                                 size_t count, uint64_t longest) {
+                                 size_t count) {
   if (!kernel_copies_ || !mapped_copy_usable) return 0;
   // What waits in the buffer goes in the same write where the segments
   // follow it closely.
   bool with_buffer = pending_ && buffer_used_ > 0 && buffer_start_ + buffer_used_ == end_ &&
                      segments[0].at >= end_ && segments[0].at - end_ <= kMappedGap;
-  // Segments that one view of the source holds, each as long as `longest`
-  // at most, close together, all within the source as it was opened.
+  // Short segments that one view of the source holds, close together, all
+  // within the source as it was opened.
   size_t taken = 0, pieces = with_buffer ? 1 : 0;
   uint64_t length = 0;
   uint64_t end = with_buffer ? end_ : segments[0].at;
   while (taken < count && pieces + 2 <= kMaxPieces) {
     const CopySegment& segment = segments[taken];
-    if (segment.length > longest || segment.at < end || segment.at - end > kMappedGap ||
+    if (segment.length >= kKernelCopyMinimum || segment.at < end || segment.at - end > kMappedGap ||
         length + segment.length > kMappedWindow || length + segment.length > source.Remaining())
       break;
     pieces += segment.at > end ? 2 : 1;

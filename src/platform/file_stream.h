@@ -215,8 +215,7 @@ class FileStream {
                                                 bool briefly);
   uint64_t Remaining() const { return end_ > position_ ? end_ - position_ : 0; }
   size_t ScatterFromSource(FileStream& source, const CopySegment* segments, size_t count);
-  size_t ScatterMapped(FileStream& source, const CopySegment* segments, size_t count,
-                       uint64_t longest);
+  size_t ScatterMapped(FileStream& source, const CopySegment* segments, size_t count);
 
   uint64_t Transfer(FileStream& source, uint64_t count);
   char* ReserveAppend(size_t count);

@@ -42,9 +42,8 @@ TEST(FileStreamShrinking, SourceCutWhileCopiedKeepsWholeChunks) {
 }
 
 // The same, whichever way the copy goes: with the system's own copies on,
-// long pieces and runs of short ones go from a mapping of the source, whose
-// writes fail where the source was cut; they then leave what reads and
-// writes leave.
+// runs of short pieces go from a view of the source, whose writes fail
+// where the source was cut; they then leave what reads and writes leave.
 TEST(FileStreamShrinking, SourceCutWhileCopiedFromAMapping) {
   std::string data = Filler(3000000, 6);
   // Short segments, 8 bytes apart, as a run of unaligned entries lies.
