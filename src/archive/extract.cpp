@@ -35,18 +35,10 @@ constexpr size_t kPieceSize = 1 << 20;
 // archive, the data of the next entries with it.
 constexpr size_t kReadSpan = 256 << 10;
 
-// Where the system can, short entries are written from a view of the
-// archive, this much of it mapped at a time, rather than read first: the
-// data is copied once, not twice.
-constexpr uint64_t kViewSize = 1 << 20;
-
-// What a worker read of the archive last: `bytes` from `start` on; and the
-// stretch of it the worker has in view.
+// What a worker read of the archive last: `bytes` from `start` on.
 struct ArchiveSpan {
   uint64_t start = UINT64_MAX;  // none
   std::vector<char> bytes;
-  FileView view;
-  bool use_view = false;
 };
 
 // Copies `length` bytes of data at `offset` into a new file, from the span
@@ -56,17 +48,6 @@ struct ArchiveSpan {
 // piece by piece.
 uint64_t CopyEntry(const FileStream& archive, uint64_t offset, uint64_t length,
                    uint64_t span_end, NewFile& file, ArchiveSpan& span, PassEvents& events) {
-  if (span.use_view && length <= kReadSpan && offset + length <= archive.Size()) {
-    const char* data = span.view.At(archive, offset, length, kViewSize, false);
-    if (data == nullptr) {
-      span.use_view = false;
-    } else {
-      if (file.TryWrite(data, static_cast<size_t>(length))) return 0;
-      // The archive was cut short meanwhile, or the disk is full: the read
-      // and the write below tell which, and fail as they always do.
-      file.Restart();
-    }
-  }
   bool held = offset >= span.start && offset - span.start <= span.bytes.size() &&
               length <= span.bytes.size() - (offset - span.start);
   if (!held && length <= kReadSpan) {
@@ -135,7 +116,6 @@ void ExtractArchive(const std::string& Path, const Strategy& strategy, PassEvent
   told.Begin(items, DataBytes(items, archive.Size()));
   unsigned threads = std::max(1u, strategy.worker_threads);
   std::vector<ArchiveSpan> spans(threads);
-  for (ArchiveSpan& span : spans) span.use_view = strategy.kernel_copies;
   // The file made for the entry in each place of the window; none: kept.
   std::vector<std::unique_ptr<NewFile>> made(kWindow);
   std::vector<uint64_t> told_ahead(kWindow);  // bytes of each told while made

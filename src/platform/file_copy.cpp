@@ -140,7 +140,7 @@ size_t FileStream::ScatterMapped(FileStream& source, const CopySegment* segments
     ++taken;
   }
   if (taken == 0) return 0;
-  const char* view = source.view_.At(source, source.position_, length, kMappedWindow, true);
+  const char* view = source.view_.At(source, source.position_, length, kMappedWindow);
   if (view == nullptr) {
     mapped_copy_usable = false;
     return 0;
@@ -178,13 +178,13 @@ size_t FileStream::ScatterMapped(FileStream& source, const CopySegment* segments
 }
 
 const char* FileView::At(const FileStream& file, uint64_t offset, uint64_t count,
-                         uint64_t size, bool populate) {
+                         uint64_t size) {
   if (data_ != nullptr && offset >= start_ && offset + count <= start_ + length_)
     return data_ + (offset - start_);
   Drop();
   uint64_t start = offset / kMappedViewAlignment * kMappedViewAlignment;
   size_t length = static_cast<size_t>(std::max(size, offset - start + count));
-  data_ = NativeMapView(file.file_, start, length, populate);
+  data_ = NativeMapView(file.file_, start, length);
   if (data_ == nullptr) return nullptr;
   start_ = start;
   length_ = length;

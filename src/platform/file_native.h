@@ -67,11 +67,10 @@ int64_t NativeCopy(intptr_t from, uint64_t from_offset, intptr_t to,
 // A view of `length` bytes of `file` from `offset` (a multiple of
 // kMappedViewAlignment), mapped for reading, or null where the system
 // cannot map the file or cannot write from a mapping (NativeWriteGathered).
-// `populate`: every page made ready at once rather than at its first use.
 // This process never reads the view itself, only the system's writes do,
 // so a file cut short meanwhile makes those fail rather than the process.
 constexpr uint64_t kMappedViewAlignment = 1 << 16;
-const char* NativeMapView(intptr_t file, uint64_t offset, size_t length, bool populate);
+const char* NativeMapView(intptr_t file, uint64_t offset, size_t length);
 void NativeUnmapView(const char* view, size_t length);
 
 // One piece of a gathered write.

@@ -86,10 +86,8 @@ class FileView {
 
   // `count` bytes of `file` at `offset`, from the stretch held where it
   // holds them, else from one of `size` bytes at least mapped there; null
-  // where there is none. `populate`: its pages made ready at once, which
-  // pays where all of them are written.
-  const char* At(const FileStream& file, uint64_t offset, uint64_t count, uint64_t size,
-                 bool populate);
+  // where there is none.
+  const char* At(const FileStream& file, uint64_t offset, uint64_t count, uint64_t size);
   void Drop();
 
  private:

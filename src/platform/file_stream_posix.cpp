@@ -268,17 +268,19 @@ int64_t NativeCopy(intptr_t from, uint64_t from_offset, intptr_t to,
 #endif
 }
 
-const char* NativeMapView(intptr_t file, uint64_t offset, size_t length, bool populate) {
+const char* NativeMapView(intptr_t file, uint64_t offset, size_t length) {
 #if FSDPACK_HAVE_PWRITEV
+  // Populated in one go: every page of it is written, and that is cheaper
+  // than a fault per page inside the writes.
   int flags = MAP_SHARED;
 #ifdef MAP_POPULATE
-  if (populate) flags |= MAP_POPULATE;
+  flags |= MAP_POPULATE;
 #endif
   void* view = mmap(nullptr, length, PROT_READ, flags, static_cast<int>(file),
                     static_cast<off_t>(offset));
   return view == MAP_FAILED ? nullptr : static_cast<const char*>(view);
 #else
-  (void)file, (void)offset, (void)length, (void)populate;
+  (void)file, (void)offset, (void)length;
   return nullptr;
 #endif
 }

@@ -254,7 +254,7 @@ int64_t NativeCopy(intptr_t, uint64_t, intptr_t, uint64_t, uint64_t) {
   return -1;
 }
 
-const char* NativeMapView(intptr_t, uint64_t, size_t, bool) {
+const char* NativeMapView(intptr_t, uint64_t, size_t) {
   // No gathering write from a mapping here: reads and writes do the work.
   return nullptr;
 }

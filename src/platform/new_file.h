@@ -21,12 +21,6 @@ class NewFile {
 
   // All of `data`, or EWriteError "Stream write error".
   void Write(const void* data, size_t count);
-  // All of `data`, or false with whatever went in left there: for data from
-  // a FileView, whose write fails where that file was cut short as well as
-  // on a full disk. Restart() then empties the file, and Write tells which.
-  bool TryWrite(const void* data, size_t count);
-  // Empties the file and starts it again; EWriteError when the system refuses.
-  void Restart();
 
   // True when the file now has its name; false when something else took the
   // name first, and the file is gone. EFCreateError when naming fails

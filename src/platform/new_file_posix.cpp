@@ -132,17 +132,9 @@ void NewFile::Discard() {
 }
 
 void NewFile::Write(const void* data, size_t count) {
-  if (!TryWrite(data, count)) Raise(ErrorKind::EWriteError, kStreamWriteError);
-}
-
-bool NewFile::TryWrite(const void* data, size_t count) {
-  return WriteAll(static_cast<const char*>(data), count,
-                  [&](const char* some, size_t size) { return NativeWriteSome(file_, some, size); });
-}
-
-void NewFile::Restart() {
-  int fd = static_cast<int>(file_);
-  if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0)
+  if (!WriteAll(static_cast<const char*>(data), count, [&](const char* some, size_t size) {
+        return NativeWriteSome(file_, some, size);
+      }))
     Raise(ErrorKind::EWriteError, kStreamWriteError);
 }
 

@@ -246,18 +246,6 @@ void NewFile::Write(const void* data, size_t count) {
   WriteOrFail(AsHandle(file_), static_cast<const char*>(data), count);
 }
 
-bool NewFile::TryWrite(const void* data, size_t count) {
-  return WriteAll(static_cast<const char*>(data), count,
-                  [&](const char* some, size_t size) { return NativeWriteSome(file_, some, size); });
-}
-
-void NewFile::Restart() {
-  LARGE_INTEGER start = {};
-  if (!SetFilePointerEx(AsHandle(file_), start, nullptr, FILE_BEGIN) ||
-      !SetEndOfFile(AsHandle(file_)))
-    Raise(ErrorKind::EWriteError, kStreamWriteError);
-}
-
 bool NewFile::Commit() {
   HANDLE file = AsHandle(file_);
   std::wstring target = NativeName(path_);

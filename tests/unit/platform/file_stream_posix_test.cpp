@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/file_stream.h"
-#include "platform/new_file.h"
 #include "support/archive_builder.h"
 #include "support/failure_of.h"
 #include "support/run_program.h"
@@ -77,32 +76,6 @@ TEST(FileStreamShrinking, SourceCutWhileCopiedFromAMapping) {
       EXPECT_GT(outcome[false].size(), cut_to > 1000 ? size_t{16} : size_t{0});
     }
   }
-}
-
-// A write from a view of a file cut short fails (fsdunpack then empties the
-// new file and reads, which fails as a read does); the process goes on.
-TEST(FileStreamShrinking, WritesFromAViewOfAFileCutShortFail) {
-  ScratchDir dir;
-  std::string data = Filler(300000, 7);
-  WriteBytes(dir / "source", data);
-  FileStream source((dir / "source").string(), FileMode::kOpenRead);
-  FileView view;
-  const char* whole = view.At(source, 70000, 100000, 1 << 20, false);
-  if (whole == nullptr) GTEST_SKIP() << "no views on this system";
-  NewFile first((dir / "first").string());
-  EXPECT_TRUE(first.TryWrite(whole, 100000));
-  EXPECT_TRUE(first.Commit());
-  EXPECT_EQ(ReadBytes(dir / "first"), data.substr(70000, 100000));
-
-  std::filesystem::resize_file(dir / "source", 100000);
-  const char* cut = view.At(source, 150000, 100000, 1 << 20, false);
-  ASSERT_NE(cut, nullptr);
-  NewFile second((dir / "second").string());
-  EXPECT_FALSE(second.TryWrite(cut, 100000));
-  second.Restart();
-  second.Write("again", 5);
-  EXPECT_TRUE(second.Commit());
-  EXPECT_EQ(ReadBytes(dir / "second"), "again");
 }
 
 // A path through a symbolic link reaches a file that other paths reach too,
