@@ -28,6 +28,9 @@ bool kernel_copy_usable = true;
 constexpr uint64_t kMappedWindow = 4 << 20;
 bool mapped_copy_usable = true;  // cleared as kernel_copy_usable
 
+// Runs shorter than this go by reads into the buffer.
+constexpr uint64_t kMinimumMappedRun = 256 << 10;
+
 // The zeros between the blocks of a gathered write: at most this many.
 constexpr uint64_t kMappedGap = 4096;
 const char kZeros[kMappedGap] = {};
@@ -139,7 +142,10 @@ size_t FileStream::ScatterMapped(FileStream& source, const CopySegment* segments
     end = segment.at + segment.length;
     ++taken;
   }
-  if (taken == 0) return 0;
+  // A write costs more on some file systems (ext4: a journal entry for the
+  // file's times) than copying a short run twice: short runs go by reads
+  // into the buffer, which leaves once per megabyte.
+  if (length < kMinimumMappedRun) return 0;
   const char* view = source.view_.At(source, source.position_, length, kMappedWindow);
   if (view == nullptr) {
     mapped_copy_usable = false;
