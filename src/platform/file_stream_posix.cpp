@@ -64,6 +64,22 @@ int CloseWithError(int fd, int error) {
   return error;
 }
 
+#if FSDPACK_HAVE_PREADV || FSDPACK_HAVE_PWRITEV
+// After a scattered read or a gathered write that moved `moved` bytes: past
+// the vectors moved whole, into the one moved in part.
+void SkipMoved(size_t moved, struct iovec** next, size_t* count) {
+  while (*count > 0 && moved >= (*next)->iov_len) {
+    moved -= (*next)->iov_len;
+    ++*next;
+    --*count;
+  }
+  if (*count > 0) {
+    (*next)->iov_base = static_cast<char*>((*next)->iov_base) + moved;
+    (*next)->iov_len -= moved;
+  }
+}
+#endif
+
 }  // namespace
 
 bool NativeIsFile(const std::string& path) {
@@ -165,17 +181,7 @@ uint64_t NativeReadScattered(intptr_t file, const NativeSlice* slices, size_t co
     });
     if (got <= 0) break;
     total += static_cast<uint64_t>(got);
-    // Past the slices filled whole, into the one filled in part.
-    size_t left = static_cast<size_t>(got);
-    while (count > 0 && left >= next->iov_len) {
-      left -= next->iov_len;
-      ++next;
-      --count;
-    }
-    if (count > 0) {
-      next->iov_base = static_cast<char*>(next->iov_base) + left;
-      next->iov_len -= left;
-    }
+    SkipMoved(static_cast<size_t>(got), &next, &count);
   }
 #else
   // One read per slice, each as far as the file goes.
@@ -302,16 +308,7 @@ bool NativeWriteGathered(intptr_t file, uint64_t offset, const NativePiece* piec
         [&] { return pwritev(static_cast<int>(file), next, batch, static_cast<off_t>(offset)); });
     if (put <= 0) return false;
     offset += static_cast<uint64_t>(put);
-    size_t left = static_cast<size_t>(put);
-    while (count > 0 && left >= next->iov_len) {
-      left -= next->iov_len;
-      ++next;
-      --count;
-    }
-    if (count > 0) {
-      next->iov_base = static_cast<char*>(next->iov_base) + left;
-      next->iov_len -= left;
-    }
+    SkipMoved(static_cast<size_t>(put), &next, &count);
   }
   return true;
 #else
