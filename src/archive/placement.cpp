@@ -251,7 +251,7 @@ class BlockPlacer {
       // is taken back and copied entry by entry, so that every entry before
       // the one that runs out stays whole and that one keeps what the plain
       // way keeps of it.
-      created_.CutBackTo(end_before);
+      created_.DiscardFrom(end_before);
       created_.SetPosition(position_before);
       CopyEntryByEntry(first, i, run_source);
     }

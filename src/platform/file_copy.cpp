@@ -146,7 +146,7 @@ size_t FileStream::ScatterMapped(FileStream& source, const CopySegment* segments
   // file's times) than copying a short run twice: short runs go by reads
   // into the buffer, which leaves once per megabyte.
   if (length < kMinimumMappedRun) return 0;
-  const char* view = source.view_.At(source, source.position_, length, kMappedWindow);
+  const char* view = source.ViewAt(source.position_, length, kMappedWindow);
   if (view == nullptr) {
     mapped_copy_usable = false;
     return 0;
@@ -183,23 +183,22 @@ size_t FileStream::ScatterMapped(FileStream& source, const CopySegment* segments
   return taken;
 }
 
-const char* FileView::At(const FileStream& file, uint64_t offset, uint64_t count,
-                         uint64_t size) {
-  if (data_ != nullptr && offset >= start_ && offset + count <= start_ + length_)
-    return data_ + (offset - start_);
-  Drop();
+const char* FileStream::ViewAt(uint64_t offset, uint64_t count, uint64_t size) {
+  if (view_ != nullptr && offset >= view_start_ && offset + count <= view_start_ + view_length_)
+    return view_ + (offset - view_start_);
+  DropView();
   uint64_t start = offset / kMappedViewAlignment * kMappedViewAlignment;
   size_t length = static_cast<size_t>(std::max(size, offset - start + count));
-  data_ = NativeMapView(file.file_, start, length);
-  if (data_ == nullptr) return nullptr;
-  start_ = start;
-  length_ = length;
-  return data_ + (offset - start);
+  view_ = NativeMapView(file_, start, length);
+  if (view_ == nullptr) return nullptr;
+  view_start_ = start;
+  view_length_ = length;
+  return view_ + (offset - start);
 }
 
-void FileView::Drop() {
-  if (data_ != nullptr) NativeUnmapView(data_, length_);
-  data_ = nullptr;
+void FileStream::DropView() {
+  if (view_ != nullptr) NativeUnmapView(view_, view_length_);
+  view_ = nullptr;
 }
 
 size_t FileStream::ScatterFromSource(FileStream& source, const CopySegment* segments,

@@ -72,7 +72,7 @@ std::unique_ptr<FileStream> FileStream::OpenIfFile(const std::string& path, File
 }
 
 FileStream::~FileStream() {
-  view_.Drop();
+  DropView();
   if (file_ == kNoFile) return;
   // Only reached without Close() on the way out of a failure: keep what was
   // written before it, and let the first failure be the one reported.
@@ -84,7 +84,7 @@ FileStream::~FileStream() {
 }
 
 void FileStream::Close() {
-  view_.Drop();
+  DropView();
   if (file_ == kNoFile) return;
   Flush();
   NativeClose(file_);

@@ -71,31 +71,6 @@ struct CopySegment {
   uint64_t length;
 };
 
-class FileStream;
-
-// A stretch of a FileStream's file mapped for the system to copy from: this
-// process never reads it itself, only hands it to writes, so a file cut
-// short meanwhile makes those writes fail rather than the process. None
-// where the system cannot map the file or write from a mapping.
-class FileView {
- public:
-  FileView() = default;
-  ~FileView() { Drop(); }
-  FileView(const FileView&) = delete;
-  FileView& operator=(const FileView&) = delete;
-
-  // `count` bytes of `file` at `offset`, from the stretch held where it
-  // holds them, else from one of `size` bytes at least mapped there; null
-  // where there is none.
-  const char* At(const FileStream& file, uint64_t offset, uint64_t count, uint64_t size);
-  void Drop();
-
- private:
-  const char* data_ = nullptr;
-  uint64_t start_ = 0;
-  size_t length_ = 0;
-};
-
 // Copies move data in chunks of this size: when the source runs out in the
 // middle of a copy, the whole chunks read so far stay in the target and the
 // incomplete one is not written.
@@ -109,8 +84,6 @@ constexpr uint64_t kCopyChunkSize = 61440;
 // Close() at the latest, or when the stream is destroyed on the way out of a
 // failure.
 class FileStream {
-  friend class FileView;
-
  public:
   // EFOpenError or EFCreateError (by mode) naming the file and the reason.
   // Only a regular file opens: a directory, FIFO, socket or device fails
@@ -165,7 +138,7 @@ class FileStream {
 
   // Drops everything written from `end` on, in the buffer and in the file,
   // and moves there; EWriteError when the system refuses.
-  void CutBackTo(uint64_t end) { DiscardFrom(end); }
+  void DiscardFrom(uint64_t end);
 
   // Appends `count` bytes from `source`'s position at this stream's position,
   // advancing both. When `source` runs out first, the target keeps the whole
@@ -214,11 +187,16 @@ class FileStream {
   uint64_t Remaining() const { return end_ > position_ ? end_ - position_ : 0; }
   size_t ScatterFromSource(FileStream& source, const CopySegment* segments, size_t count);
   size_t ScatterMapped(FileStream& source, const CopySegment* segments, size_t count);
-
+  // `count` bytes of this file at `offset` in a view mapped for the
+  // system's writes to copy from (this process never reads it itself, so a
+  // file cut short meanwhile fails those writes rather than the process):
+  // from the view held where it holds them, else from a new one of `size`
+  // bytes at least; null where the system has none.
+  const char* ViewAt(uint64_t offset, uint64_t count, uint64_t size);
+  void DropView();
   uint64_t Transfer(FileStream& source, uint64_t count);
   char* ReserveAppend(size_t count);
   void CommitAppend(size_t count);
-  void DiscardFrom(uint64_t end);
   size_t CachedAt(uint64_t position) const;
   void FillCache();
   void EnsureBuffer(size_t size);
@@ -237,7 +215,9 @@ class FileStream {
   size_t buffer_used_ = 0;
   bool pending_ = false;
   bool kernel_copies_ = false;
-  FileView view_;  // of this file, for the copies out of it
+  const char* view_ = nullptr;  // of this file from view_start_ on
+  uint64_t view_start_ = 0;
+  size_t view_length_ = 0;
 };
 
 #endif  // FSDPACK_PLATFORM_FILE_STREAM_H_
