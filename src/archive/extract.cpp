@@ -100,8 +100,9 @@ void ExtractArchive(const std::string& Path, const Strategy& strategy, PassEvent
   if (Path.find(kArchivePattern) == std::string::npos)
     RaiseFileError(ErrorKind::EFCreateError, Path,
                    "The archive's name has no lower-case .fsd to form entry names from");
-  ReplacementLookup names = PrepareReplacementLookup(Path, strategy.listed_lookup);
-  std::string written_into = DisconnectConsoleFromReplacements(names, EntriesBacked(archive));
+  uint32_t backed = EntriesBacked(archive);
+  ReplacementLookup names = PrepareReplacementLookup(Path, strategy.listed_lookup, backed);
+  std::string written_into = DisconnectConsoleFromReplacements(names, backed);
   if (!written_into.empty())
     RaiseFileError(ErrorKind::EFCreateError, written_into, BusyFileError());
   archive.SetPosition(0);

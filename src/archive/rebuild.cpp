@@ -21,7 +21,7 @@ namespace {
 // run reads. The old archive cannot be: opening it held it, and a held file
 // does not open again. The replacement files of the entries backed are
 // tested here.
-uint32_t StartNewArchive(const std::string& new_path, const ReplacementLookup& lookup,
+uint32_t StartNewArchive(const std::string& new_path, ReplacementLookup* lookup,
                          uint32_t backed, FileStream& old, FileStream& created) {
   bool has_count = old.Size() >= sizeof(uint32_t);
   old.SetPosition(0);
@@ -71,9 +71,10 @@ void RebuildArchive(const std::string& Path, const Strategy& strategy, PassEvent
   FileStream old(Path, FileMode::kOpenRead);
   RefuseConsoleInto(old.Identity(), new_path);
   // One listing tells which replacement files there are, for the tests
-  // before the new archive is created and emptied and for the placement.
-  ReplacementLookup lookup = PrepareReplacementLookup(Path, strategy.listed_lookup);
+  // before the new archive is created and emptied and for the placement,
+  // unless nearly every entry has one.
   uint32_t backed = EntriesBacked(old);
+  ReplacementLookup lookup = PrepareReplacementLookup(Path, strategy.listed_lookup, backed);
   if (!DisconnectConsoleFromReplacements(lookup, backed).empty())
     RaiseFileError(ErrorKind::EFCreateError, new_path, BusyFileError());
   if (NeedsNewFolderBeside(Path)) {
@@ -83,7 +84,7 @@ void RebuildArchive(const std::string& Path, const Strategy& strategy, PassEvent
   FileStream created(new_path, FileMode::kOpenOrCreate);
   RefuseConsoleInto(created.Identity(), new_path);
   created.UseKernelCopies(strategy.kernel_copies);
-  uint32_t entry_count = StartNewArchive(new_path, lookup, backed, old, created);
+  uint32_t entry_count = StartNewArchive(new_path, &lookup, backed, old, created);
   created.CopyFrom(old, 4);  // HeaderWord
 
   std::vector<unsigned char> slots;

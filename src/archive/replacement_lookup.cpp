@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "archive/replacement_name.h"
@@ -34,26 +35,38 @@ uint32_t EntriesWithOwnNames(const ReplacementLookup& lookup, uint32_t count) {
                                                                                          : count;
 }
 
-}  // namespace
+// Entries' names that lie in one directory and differ only in the index:
+// "<head><digits><tail>" in `directory`, head and tail in lower case.
+struct NamePattern {
+  std::string directory, head, tail;
+};
 
-ReplacementLookup PrepareReplacementLookup(const std::string& Path, bool listed) {
-  ReplacementLookup lookup;
-  lookup.path = Path;
-  if (!listed) return lookup;
+// False where the names are not of that form.
+bool NamesDifferOnlyInIndex(const std::string& Path, NamePattern* pattern) {
   size_t directory_length = DirectoryPartLength(Path);
-  std::string directory = Path.substr(0, directory_length);
+  pattern->directory = Path.substr(0, directory_length);
   std::string leaf = Path.substr(directory_length);
   // A ".fsd" in the directory part puts every entry's name in a directory of
   // its own; with no ".fsd" or several, the names are not "_<index>" plus
   // the same text on both sides.
-  size_t pattern = leaf.find(kArchivePattern);
-  if (directory.find(kArchivePattern) != std::string::npos || pattern == std::string::npos ||
-      leaf.find(kArchivePattern, pattern + 1) != std::string::npos || !FoldsPredictably(leaf))
-    return lookup;
-  std::string head = LowerCase(leaf.substr(0, pattern)) + "_";
-  std::string tail =
-      kReplacementExtension + LowerCase(leaf.substr(pattern + strlen(kArchivePattern)));
-  lookup.listed = ListDirectory(directory, [&](const std::string& name, bool may_be_link) {
+  size_t at = leaf.find(kArchivePattern);
+  if (pattern->directory.find(kArchivePattern) != std::string::npos ||
+      at == std::string::npos || leaf.find(kArchivePattern, at + 1) != std::string::npos ||
+      !FoldsPredictably(leaf))
+    return false;
+  pattern->head = LowerCase(leaf.substr(0, at)) + "_";
+  pattern->tail = kReplacementExtension + LowerCase(leaf.substr(at + strlen(kArchivePattern)));
+  return true;
+}
+
+void ListDirectoryOf(ReplacementLookup* lookup) {
+  NamePattern pattern;
+  lookup->listing_deferred = false;
+  if (!NamesDifferOnlyInIndex(lookup->path, &pattern)) return;
+  const std::string& head = pattern.head;
+  const std::string& tail = pattern.tail;
+  lookup->listed = ListDirectory(pattern.directory, [&](const std::string& name,
+                                                        bool may_be_link) {
     if (name.size() <= head.size() + tail.size()) return;
     std::string folded = LowerCase(name);
     if (folded.compare(0, head.size(), head) != 0 ||
@@ -62,14 +75,40 @@ ReplacementLookup PrepareReplacementLookup(const std::string& Path, bool listed)
     int64_t index = IndexOfDigits(
         folded.substr(head.size(), folded.size() - head.size() - tail.size()));
     if (index < 0) return;
-    lookup.listed_indexes.insert(static_cast<uint32_t>(index));
-    if (may_be_link) lookup.linked_indexes.insert(static_cast<uint32_t>(index));
+    lookup->listed_indexes.insert(static_cast<uint32_t>(index));
+    if (may_be_link) lookup->linked_indexes.insert(static_cast<uint32_t>(index));
   });
   // A listing cut short proves nothing absent.
-  if (!lookup.listed) {
-    lookup.listed_indexes.clear();
-    lookup.linked_indexes.clear();
+  if (!lookup->listed) {
+    lookup->listed_indexes.clear();
+    lookup->linked_indexes.clear();
   }
+}
+
+// Whether at least three in four of a few names spread over entries
+// 0 .. count - 1 are there. A name without a file costs a failed open,
+// about what two names of a listing cost, so then the listing would cost
+// more than the tests it spares.
+bool MostEntriesHaveFiles(const std::string& Path, uint32_t count) {
+  const uint32_t kSampled = 64;
+  uint32_t sampled = std::min(count, kSampled), found = 0;
+  for (uint32_t i = 0; i < sampled; ++i)
+    found += NameExists(ReplacementName(Path, static_cast<uint32_t>(uint64_t{i} * count / sampled)));
+  return sampled != 0 && found * 4 >= sampled * 3;
+}
+
+}  // namespace
+
+ReplacementLookup PrepareReplacementLookup(const std::string& Path, bool listed,
+                                           uint32_t count) {
+  ReplacementLookup lookup;
+  lookup.path = Path;
+  NamePattern pattern;
+  if (!listed || !NamesDifferOnlyInIndex(Path, &pattern)) return lookup;
+  if (MostEntriesHaveFiles(Path, count))
+    lookup.listing_deferred = true;
+  else
+    ListDirectoryOf(&lookup);
   return lookup;
 }
 
@@ -87,10 +126,12 @@ bool ReplacementNameTaken(const ReplacementLookup& lookup, uint32_t Index) {
   return MayHaveReplacement(lookup, Index) && NameExists(ReplacementName(lookup.path, Index));
 }
 
-bool IsAnyReplacementFile(const FileStream& file, const ReplacementLookup& lookup,
+bool IsAnyReplacementFile(const FileStream& file, ReplacementLookup* to_list,
                           uint32_t count) {
   bool other_names = file.MayHaveOtherNames();
   if (count == 0 || (!other_names && file.Size() == 0)) return false;
+  if (to_list->listing_deferred) ListDirectoryOf(to_list);
+  const ReplacementLookup& lookup = *to_list;
   count = EntriesWithOwnNames(lookup, count);
   for (uint32_t Index = 0; Index < count; ++Index) {
     if (!MayHaveReplacement(lookup, Index) ||

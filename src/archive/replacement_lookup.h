@@ -18,17 +18,23 @@ struct FileIdentity;
 // costs a system call per entry. Where all names lie in one directory and
 // differ only in the index, one listing of that directory tells which entries
 // may have a file (its name there, ignoring ASCII case for the file systems
-// that do), and only those names are tested. The answer is the same either
-// way: a link counts by what it points to, a directory never counts.
+// that do), and only those names are tested. Where most entries have a file
+// (as right after fsdunpack), nearly every name is opened anyway, and the
+// listing would only add a read of every name in the directory: it is left
+// until a test needs it. The answer is the same either way: a link counts by
+// what it points to, a directory never counts.
 struct ReplacementLookup {
   std::string path;
   bool listed = false;
+  bool listing_deferred = false;  // could be listed, not worth it yet
   std::unordered_set<uint32_t> listed_indexes;
   std::unordered_set<uint32_t> linked_indexes;  // of those, names that may be links
 };
 
-// With `listed` false every name is tested on its own.
-ReplacementLookup PrepareReplacementLookup(const std::string& Path, bool listed);
+// With `listed` false every name is tested on its own. `count`: the entries
+// whose names will be looked up, 0 .. count - 1.
+ReplacementLookup PrepareReplacementLookup(const std::string& Path, bool listed,
+                                           uint32_t count);
 
 // The name of entry Index's replacement file, or "" when it has none.
 std::string FindReplacement(const ReplacementLookup& lookup, uint32_t Index);
@@ -43,9 +49,9 @@ bool ReplacementNameTaken(const ReplacementLookup& lookup, uint32_t Index);
 // single link and its path passes through no symbolic link, no other name
 // reaches it but through a link of its own, and one that holds no data yet
 // loses nothing by being emptied, as a replacement file reached through a
-// link is refused when it is read.
-bool IsAnyReplacementFile(const FileStream& file, const ReplacementLookup& lookup,
-                          uint32_t count);
+// link is refused when it is read. A listing left until needed is made here,
+// as it tells which names may be links.
+bool IsAnyReplacementFile(const FileStream& file, ReplacementLookup* lookup, uint32_t count);
 
 // Standard output and standard error never write into a file the run reads
 // or writes: the shell opens a redirection's file ("> new/data.fsd",

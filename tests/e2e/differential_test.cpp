@@ -146,6 +146,23 @@ std::vector<Shape> AllShapes() {
     shapes.push_back(mixed);
   }
   {
+    // The new archive of an earlier run is there, and with nearly every
+    // entry replaced its listing is left until the test before emptying it;
+    // then a replacement name that links to it refuses the run.
+    Shape again = EveryEntryReplaced("every_entry_replaced_over_an_earlier_new_archive", 1100);
+    again.setup = [](const ScratchDir& dir) { WriteBytes(dir / "new/a.fsd", "earlier run"); };
+    shapes.push_back(again);
+    Shape linked = again;
+    linked.name = "every_entry_replaced_one_a_link_to_the_new_archive";
+    linked.setup = [](const ScratchDir& dir) {
+      WriteBytes(dir / "new/a.fsd", "earlier run");
+      fs::remove(dir / "a_2A0.msg.z");
+      std::error_code no_links;  // where links cannot be made, as the other shape
+      fs::create_symlink(dir / "new/a.fsd", dir / "a_2A0.msg.z", no_links);
+    };
+    shapes.push_back(linked);
+  }
+  {
     // The disk fills up in the middle of a chunk a reader writes.
     Shape limited = EveryEntryReplaced("every_entry_replaced_file_size_limit", 1100);
     limited.options.file_size_limit = 20000;

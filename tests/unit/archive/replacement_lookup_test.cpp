@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "archive/replacement_lookup.h"
+#include "archive/hex.h"
 #include "platform/file_stream.h"
 #include "platform/paths.h"
 #include "support/scratch_dir.h"
@@ -41,7 +42,7 @@ TEST(ReplacementLookup, AnswersAsTestingEveryNameWould) {
                                base + "two.fsd.fsd",      base + "tail.fsd.bak"};
   for (bool listed : {true, false}) {
     for (const std::string& path : paths) {
-      ReplacementLookup lookup = PrepareReplacementLookup(path, listed);
+      ReplacementLookup lookup = PrepareReplacementLookup(path, listed, 0x110);
       for (uint32_t index = 0; index < 0x110; ++index) {
         std::string name = ReplacementName(path, index);
         EXPECT_EQ(FindReplacement(lookup, index), FileExists(name) ? name : "")
@@ -49,10 +50,53 @@ TEST(ReplacementLookup, AnswersAsTestingEveryNameWould) {
       }
     }
   }
-  EXPECT_TRUE(PrepareReplacementLookup(paths[0], true).listed);
-  EXPECT_TRUE(PrepareReplacementLookup(paths[5], true).listed);
-  EXPECT_FALSE(PrepareReplacementLookup(paths[1], true).listed);
-  EXPECT_FALSE(PrepareReplacementLookup(paths[0], false).listed);
+  EXPECT_TRUE(PrepareReplacementLookup(paths[0], true, 0x110).listed);
+  EXPECT_TRUE(PrepareReplacementLookup(paths[5], true, 0x110).listed);
+  EXPECT_FALSE(PrepareReplacementLookup(paths[1], true, 0x110).listed);
+  EXPECT_FALSE(PrepareReplacementLookup(paths[0], false, 0x110).listed);
+}
+
+// Where nearly every entry has a file, the names are tested one by one, and
+// the directory is listed only when the new archive, about to be emptied,
+// must be told from every replacement file: a link to it among them is
+// found all the same, whether the listing was left until then or not.
+TEST(ReplacementLookup, ListsOnlyWhereTheListingPays) {
+  ScratchDir dir;
+  WriteBytes(dir / "data.fsd", "archive");
+  WriteBytes(dir / "new/data.fsd", "the new archive of an earlier run");
+  for (uint32_t index = 0; index < 200; ++index)
+    if (index % 10 != 3) WriteBytes(dir / ("data_" + FormatHex(index, 2) + ".msg.z"), "file");
+  fs::create_directories(dir / "data_17.msg.z");  // no file there
+  std::string path = dir.path().string() + kPathSeparator + "data.fsd";
+  std::string created = dir.path().string() + kPathSeparator + "new" + kPathSeparator + "data.fsd";
+
+  ReplacementLookup dense = PrepareReplacementLookup(path, true, 200);
+  EXPECT_FALSE(dense.listed);
+  EXPECT_TRUE(dense.listing_deferred);
+  for (uint32_t index = 0; index < 210; ++index) {
+    std::string name = ReplacementName(path, index);
+    EXPECT_EQ(FindReplacement(dense, index), FileExists(name) ? name : "") << index;
+    EXPECT_EQ(ReplacementNameTaken(dense, index), NameExists(name)) << index;
+  }
+  // Beyond the first 20 entries most have no file: listed at once.
+  ReplacementLookup sparse = PrepareReplacementLookup(path, true, 2000);
+  EXPECT_TRUE(sparse.listed);
+  EXPECT_FALSE(sparse.listing_deferred);
+
+  {
+    FileStream file(created, FileMode::kOpenRead);
+    EXPECT_FALSE(IsAnyReplacementFile(file, &dense, 200));
+    EXPECT_TRUE(dense.listed);
+  }
+  std::error_code no_links;
+  fs::remove(dir / "data_AB.msg.z");
+  fs::create_symlink(dir / "new/data.fsd", dir / "data_AB.msg.z", no_links);
+  if (no_links) return;  // a system without links for this user
+  for (uint32_t count : {200u, 2000u}) {
+    ReplacementLookup lookup = PrepareReplacementLookup(path, true, count);
+    FileStream file(created, FileMode::kOpenRead);
+    EXPECT_TRUE(IsAnyReplacementFile(file, &lookup, count)) << count;
+  }
 }
 
 }  // namespace
