@@ -16,11 +16,13 @@ bool NativeNameExists(const std::string& path);
 
 // Opens the regular file `path` without sharing. Returns 0 and sets `file`
 // and `size`, or returns the system error code. Nothing is emptied here.
-// `briefly`: held for a short read, waiting for other such holds of this
-// process on the same file (see FileStream::OpenBriefly).
+// `briefly`: held for a short read, which other such holds of this process
+// on the same file neither fail nor are failed by (see
+// FileStream::OpenBriefly).
 int NativeOpen(const std::string& path, FileMode mode, bool briefly, intptr_t* file,
                uint64_t* size);
-void NativeClose(intptr_t file);
+// `briefly` as the file was opened.
+void NativeClose(intptr_t file, bool briefly);
 
 // Whether an open that failed with `error` proves that the name holds no
 // file, so that no separate existence test is needed.

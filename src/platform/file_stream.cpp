@@ -64,7 +64,11 @@ std::unique_ptr<FileStream> FileStream::OpenIfFile(const std::string& path, File
   intptr_t file = kNoFile;
   uint64_t size = 0;
   int error = NativeOpen(path, mode, briefly, &file, &size);
-  if (error == 0) return std::unique_ptr<FileStream>(new FileStream(path, file, size));
+  if (error == 0) {
+    std::unique_ptr<FileStream> stream(new FileStream(path, file, size));
+    stream->brief_ = briefly;
+    return stream;
+  }
   // An error that does not tell (no right to search a directory on the way,
   // say) is decided by the existence test, as if it had come first.
   if (NativeErrorMeansNoFile(error) || !NativeIsFile(path)) return nullptr;
@@ -80,14 +84,14 @@ FileStream::~FileStream() {
     Flush();
   } catch (const Failure&) {
   }
-  NativeClose(file_);
+  NativeClose(file_, brief_);
 }
 
 void FileStream::Close() {
   DropView();
   if (file_ == kNoFile) return;
   Flush();
-  NativeClose(file_);
+  NativeClose(file_, brief_);
   file_ = kNoFile;
 }
 

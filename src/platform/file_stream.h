@@ -95,10 +95,10 @@ class FileStream {
   // directory): the existence test and the open in one. EFOpenError when it
   // names a file that cannot be opened.
   static std::unique_ptr<FileStream> OpenIfFile(const std::string& path, FileMode mode);
-  // The same for reading, held only for a short read: where another such
-  // stream of this process holds the same file (two names of one file read
-  // on two threads), it waits for that one to close instead of failing, so
-  // that reads on several threads hold their files as one thread would.
+  // The same for reading, held only for a short read: another such stream
+  // of this process on the same file (two names of one file read on two
+  // threads) neither fails it nor is failed by it, so that reads on several
+  // threads hold their files as one thread would.
   static std::unique_ptr<FileStream> OpenBriefly(const std::string& path);
   FileStream(const FileStream&) = delete;
   FileStream& operator=(const FileStream&) = delete;
@@ -215,6 +215,7 @@ class FileStream {
   size_t buffer_used_ = 0;
   bool pending_ = false;
   bool kernel_copies_ = false;
+  bool brief_ = false;  // opened by OpenBriefly
   const char* view_ = nullptr;  // of this file from view_start_ on
   uint64_t view_start_ = 0;
   size_t view_length_ = 0;

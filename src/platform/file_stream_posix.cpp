@@ -10,9 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "platform/file_native.h"
@@ -22,41 +20,40 @@
 
 namespace {
 
-// Process-wide: the files this process holds. flock keeps other processes
-// out, but whether two descriptors of one process exclude each other
-// depends on the file system, so the same file is refused here first.
-// Streams may be opened and closed on several threads.
+// Process-wide: the files this process holds for longer than a read of a
+// moment (the archives). flock keeps other processes out, but whether two
+// descriptors of one process exclude each other depends on the file system,
+// so the same file is refused here first. Streams may be opened and closed
+// on several threads.
 struct HeldFile {
   int fd;
   dev_t device;
   ino_t inode;
-  bool brief;
   bool closing;
 };
-// Held for a few instructions at a time by each open and close, on every
-// reader thread: waiting spins rather than sleeping in the kernel, which
-// costs more than the wait.
-class SpinLock {
- public:
-  void lock() {
-    for (unsigned tries = 0; locked_.exchange(true, std::memory_order_acquire); ++tries) {
-      if (tries >= 64) std::this_thread::yield();
-    }
-  }
-  void unlock() { locked_.store(false, std::memory_order_release); }
-
- private:
-  std::atomic<bool> locked_{false};
-};
-SpinLock held_lock;
-std::condition_variable_any held_released;
-unsigned held_waiters = 0;  // streams waiting in held_released
+std::mutex held_mutex;
 std::vector<HeldFile> held_files;
+std::atomic<uint64_t> held_version{0};  // counts the changes of held_files
 
-const HeldFile* HolderOf(const struct stat& info) {
-  for (const HeldFile& held : held_files)
-    if (held.device == info.st_dev && held.inode == info.st_ino) return &held;
-  return nullptr;
+bool IsAmong(const std::vector<HeldFile>& files, const struct stat& info) {
+  for (const HeldFile& held : files)
+    if (held.device == info.st_dev && held.inode == info.st_ino) return true;
+  return false;
+}
+
+// Whether the file is held by this process. Asked by every brief read on
+// every reader thread, so each thread asks its own copy of held_files, taken
+// again only once held_files has changed: the threads would otherwise meet
+// at one lock for each file they read.
+bool HeldByThisProcess(const struct stat& info) {
+  thread_local std::vector<HeldFile> copy;
+  thread_local uint64_t copied_version = UINT64_MAX;
+  if (held_version.load(std::memory_order_acquire) != copied_version) {
+    std::lock_guard<std::mutex> lock(held_mutex);
+    copy = held_files;
+    copied_version = held_version.load(std::memory_order_relaxed);
+  }
+  return IsAmong(copy, info);
 }
 
 int CloseWithError(int fd, int error) {
@@ -119,22 +116,21 @@ int NativeOpen(const std::string& path, FileMode mode, bool briefly, intptr_t* f
   // written to it: it is no archive and no replacement file. ENXIO is also
   // what opening a socket fails with.
   if (!S_ISREG(info.st_mode)) return CloseWithError(fd, ENXIO);
+  // A brief read shares its file with other brief reads, of this process
+  // or another (two names of one file read on two threads), and is refused
+  // by every longer hold; a longer hold is refused by any other.
   bool brief = briefly && mode == FileMode::kOpenRead;
-  {
-    std::unique_lock<SpinLock> lock(held_lock);
-    // A brief read waits for another brief read of the same file; every
-    // other second hold fails.
-    while (const HeldFile* holder = HolderOf(info)) {
-      if (!brief || !holder->brief) return CloseWithError(fd, EWOULDBLOCK);
-      ++held_waiters;
-      held_released.wait(lock);
-      --held_waiters;
-    }
-    held_files.push_back({fd, info.st_dev, info.st_ino, brief, false});
+  if (brief) {
+    if (HeldByThisProcess(info)) return CloseWithError(fd, EWOULDBLOCK);
+  } else {
+    std::lock_guard<std::mutex> lock(held_mutex);
+    if (IsAmong(held_files, info)) return CloseWithError(fd, EWOULDBLOCK);
+    held_files.push_back({fd, info.st_dev, info.st_ino, false});
+    held_version.fetch_add(1, std::memory_order_release);
   }
   // Where the file system has no locks, go on without one.
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-    NativeClose(fd);
+  if (flock(fd, (brief ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    NativeClose(fd, brief);
     return EWOULDBLOCK;
   }
   *file = fd;
@@ -142,25 +138,25 @@ int NativeOpen(const std::string& path, FileMode mode, bool briefly, intptr_t* f
   return 0;
 }
 
-void NativeClose(intptr_t file) {
-  // Struck off only once closed, so that its lock is gone by the time a
-  // waiting stream takes it; marked first, as the descriptor's number may be
-  // another file's by the time it is struck off.
+void NativeClose(intptr_t file, bool briefly) {
+  if (briefly) {
+    close(static_cast<int>(file));
+    return;
+  }
+  // Struck off only once closed, so that its lock is gone by the time the
+  // file may be opened again; marked first, as the descriptor's number may
+  // be another file's by the time it is struck off.
   auto closing = [&](const HeldFile& held) { return held.fd == file && held.closing; };
   {
-    std::lock_guard<SpinLock> lock(held_lock);
+    std::lock_guard<std::mutex> lock(held_mutex);
     for (HeldFile& held : held_files)
       if (held.fd == file) held.closing = true;
   }
   close(static_cast<int>(file));
-  bool waited;
-  {
-    std::lock_guard<SpinLock> lock(held_lock);
-    held_files.erase(std::remove_if(held_files.begin(), held_files.end(), closing),
-                     held_files.end());
-    waited = held_waiters > 0;
-  }
-  if (waited) held_released.notify_all();
+  std::lock_guard<std::mutex> lock(held_mutex);
+  held_files.erase(std::remove_if(held_files.begin(), held_files.end(), closing),
+                   held_files.end());
+  held_version.fetch_add(1, std::memory_order_release);
 }
 
 bool NativeErrorMeansNoFile(int error) {

@@ -108,8 +108,8 @@ int NativeOpen(const std::string& path, FileMode mode, bool briefly, intptr_t* f
   return 0;
 }
 
-void NativeClose(intptr_t file) {
-  {
+void NativeClose(intptr_t file, bool briefly) {
+  if (!briefly) {
     std::lock_guard<std::mutex> lock(held_mutex);
     held_files.erase(std::remove_if(held_files.begin(), held_files.end(),
                                     [&](const auto& held) { return held.first == file; }),

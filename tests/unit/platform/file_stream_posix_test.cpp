@@ -114,16 +114,16 @@ TEST(FileStreamNames, OnlyRegularFilesOpen) {
   }
 }
 
-// Two names of one file, read briefly on two threads at once, both succeed,
-// one after the other; the file a pass holds for its whole length still
-// refuses them.
-TEST(FileStreamNames, BriefReadsOfOneFileWaitForEachOther) {
+// Two names of one file, read briefly on two threads at once, both succeed;
+// the file a pass holds for its whole length still refuses them, and they
+// refuse it while they hold it.
+TEST(FileStreamNames, BriefReadsOfOneFileDoNotFailEachOther) {
   ScratchDir dir;
   WriteBytes(dir / "one", "shared");
   std::filesystem::create_hard_link(dir / "one", dir / "two");
   std::atomic<int> opened{0};
   auto read_briefly = [&](const char* name) {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 5000; ++i) {
       std::unique_ptr<FileStream> file = FileStream::OpenBriefly((dir / name).string());
       char bytes[6];
       file->ReadBuffer(bytes, sizeof bytes);
@@ -133,8 +133,14 @@ TEST(FileStreamNames, BriefReadsOfOneFileWaitForEachOther) {
   std::thread other(read_briefly, "two");
   read_briefly("one");
   other.join();
-  EXPECT_EQ(opened, 400);
+  EXPECT_EQ(opened, 10000);
 
+  {
+    std::unique_ptr<FileStream> brief = FileStream::OpenBriefly((dir / "two").string());
+    EXPECT_EQ(FailureOf([&] { FileStream whole((dir / "one").string(), FileMode::kOpenRead); })
+                  .kind,
+              ErrorKind::EFOpenError);
+  }
   FileStream held((dir / "one").string(), FileMode::kOpenRead);
   EXPECT_EQ(FailureOf([&] { FileStream::OpenBriefly((dir / "two").string()); }).kind,
             ErrorKind::EFOpenError);
