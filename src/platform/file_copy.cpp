@@ -22,10 +22,12 @@ bool kernel_copy_usable = true;
 
 // Runs of short segments go from a view of the source mapped this much at a
 // time: its pages count towards the process's memory while they are mapped.
+// 16 MiB rather than 4: each view costs a map and an unmap, and the runs cut
+// at its end cost writes, a tenth of the time in all at 4 MiB.
 // Long pieces do not: on some file systems (ext4) a long write from a view
 // whose bytes lie a few bytes off the target's within their pages ran at a
 // fraction of the speed of a read and a write, now and then.
-constexpr uint64_t kMappedWindow = 4 << 20;
+constexpr uint64_t kMappedWindow = 16 << 20;
 bool mapped_copy_usable = true;  // cleared as kernel_copy_usable
 
 // Runs shorter than this go by reads into the buffer.
