@@ -327,11 +327,13 @@ TEST(HostileCount, CostsNoMemoryTheFileCannotBack) {
   sanitized = true;
 #endif
   if (!sanitized) options.address_space_limit = uint64_t{1} << 30;
-  RunResult result = RunProgram(ToolPath(), {"a.fsd"}, dir.path(), options);
+  std::string peak_file = (dir / "peak").string();
+  RunResult result = RunProgram(FSDPACK_PEAK_OF_EXECUTABLE, {peak_file, ToolPath(), "a.fsd"},
+                                dir.path(), options);
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.err.find("\r\nStream read error.\r\n"), std::string::npos) << result.err;
   if (!sanitized) {
-    EXPECT_LT(result.peak_memory_kib, 32u << 10);
+    EXPECT_LT(std::stoul(ReadBytes(dir / "peak")), 32u << 10);
   }
 }
 

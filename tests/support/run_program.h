@@ -38,7 +38,6 @@ struct RunResult {
   int status = -1;  // exit status; -1 when killed by a signal
   std::string out;
   std::string err;
-  uint64_t peak_memory_kib = 0;  // resident set, where the system tells
 };
 
 // Runs `program` with `arguments` in `directory` and waits for it.

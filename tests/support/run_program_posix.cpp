@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <malloc.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -49,11 +48,6 @@ RunResult RunProgram(const std::string& program,
   for (std::string& word : words) argv.push_back(&word[0]);
   argv.push_back(nullptr);
 
-#ifdef __GLIBC__
-  // A child's peak memory starts at what this process holds when it forks:
-  // hand the heap's free pages back first, so the peak is the tool's own.
-  malloc_trim(0);
-#endif
   pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork");
   if (child == 0) {
@@ -106,11 +100,9 @@ RunResult RunProgram(const std::string& program,
     close(terminal);
   }
   int wait_status = 0;
-  struct rusage usage = {};
-  while (wait4(child, &wait_status, 0, &usage) < 0) {
+  while (waitpid(child, &wait_status, 0) < 0) {
   }
   RunResult result;
-  result.peak_memory_kib = static_cast<uint64_t>(usage.ru_maxrss);
   result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
   if (options.stdout_to == StdoutTo::kCapture && options.stdout_into.empty())
     result.out = ReadBytes(out);
