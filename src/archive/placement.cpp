@@ -175,7 +175,7 @@ class BlockPlacer {
     }
     // As it is now; gone meanwhile, the old data stands.
     std::string name = ReplacementName(lookup_.path, entry.Index);
-    std::unique_ptr<FileStream> file = FileStream::OpenBriefly(name);
+    std::unique_ptr<FileStream> file = FileStream::OpenIfFile(name, FileMode::kOpenReadShared);
     if (file) {
       uint64_t size = file->Size();
       created_.CopyFrom(*file, size);

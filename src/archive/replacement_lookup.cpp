@@ -164,7 +164,7 @@ bool AppendReplacement(const ReplacementLookup& lookup, uint32_t Index,
                        FileStream& target) {
   std::string name = FindReplacement(lookup, Index);
   if (name.empty()) return false;
-  FileStream replacement(name, FileMode::kOpenRead);
+  FileStream replacement(name, FileMode::kOpenReadShared);
   // As long as the file is now; one that shrinks meanwhile fails the copy.
   target.CopyFrom(replacement, replacement.Size());
   replacement.Close();

@@ -14,15 +14,12 @@
 bool NativeIsFile(const std::string& path);
 bool NativeNameExists(const std::string& path);
 
-// Opens the regular file `path` without sharing. Returns 0 and sets `file`
-// and `size`, or returns the system error code. Nothing is emptied here.
-// `briefly`: held for a short read, which other such holds of this process
-// on the same file neither fail nor are failed by (see
-// FileStream::OpenBriefly).
-int NativeOpen(const std::string& path, FileMode mode, bool briefly, intptr_t* file,
-               uint64_t* size);
-// `briefly` as the file was opened.
-void NativeClose(intptr_t file, bool briefly);
+// Opens the regular file `path` without sharing, or with kOpenReadShared
+// shared only with other such opens. Returns 0 and sets `file` and `size`,
+// or returns the system error code. Nothing is emptied here.
+int NativeOpen(const std::string& path, FileMode mode, intptr_t* file, uint64_t* size);
+// `shared`: opened with kOpenReadShared.
+void NativeClose(intptr_t file, bool shared);
 
 // Whether an open that failed with `error` proves that the name holds no
 // file, so that no separate existence test is needed.

@@ -22,7 +22,7 @@ constexpr size_t kWriteSkew = 2048;
 bool FileExists(const std::string& path) { return NativeIsFile(path); }
 
 SmallFile ReadSmallFile(const std::string& path, uint64_t limit, std::vector<char>* data) {
-  std::unique_ptr<FileStream> file = FileStream::OpenBriefly(path);
+  std::unique_ptr<FileStream> file = FileStream::OpenIfFile(path, FileMode::kOpenReadShared);
   if (!file) return SmallFile::kNone;
   if (file->Size() > limit) return SmallFile::kTooLarge;
   size_t start = data->size();
@@ -37,9 +37,9 @@ SmallFile ReadSmallFile(const std::string& path, uint64_t limit, std::vector<cha
 bool NameExists(const std::string& path) { return NativeNameExists(path); }
 
 FileStream::FileStream(const std::string& path, FileMode mode)
-    : path_(path), file_(kNoFile) {
+    : path_(path), file_(kNoFile), shared_(mode == FileMode::kOpenReadShared) {
   uint64_t size = 0;
-  int error = NativeOpen(path, mode, false, &file_, &size);
+  int error = NativeOpen(path, mode, &file_, &size);
   if (error != 0) {
     RaiseFileError(mode == FileMode::kOpenOrCreate ? ErrorKind::EFCreateError
                                                    : ErrorKind::EFOpenError,
@@ -52,21 +52,12 @@ FileStream::FileStream(const std::string& path, intptr_t file, uint64_t size)
     : path_(path), file_(file), end_(size) {}
 
 std::unique_ptr<FileStream> FileStream::OpenIfFile(const std::string& path, FileMode mode) {
-  return OpenIfFile(path, mode, false);
-}
-
-std::unique_ptr<FileStream> FileStream::OpenBriefly(const std::string& path) {
-  return OpenIfFile(path, FileMode::kOpenRead, true);
-}
-
-std::unique_ptr<FileStream> FileStream::OpenIfFile(const std::string& path, FileMode mode,
-                                                   bool briefly) {
   intptr_t file = kNoFile;
   uint64_t size = 0;
-  int error = NativeOpen(path, mode, briefly, &file, &size);
+  int error = NativeOpen(path, mode, &file, &size);
   if (error == 0) {
     std::unique_ptr<FileStream> stream(new FileStream(path, file, size));
-    stream->brief_ = briefly;
+    stream->shared_ = mode == FileMode::kOpenReadShared;
     return stream;
   }
   // An error that does not tell (no right to search a directory on the way,
@@ -84,14 +75,14 @@ FileStream::~FileStream() {
     Flush();
   } catch (const Failure&) {
   }
-  NativeClose(file_, brief_);
+  NativeClose(file_, shared_);
 }
 
 void FileStream::Close() {
   DropView();
   if (file_ == kNoFile) return;
   Flush();
-  NativeClose(file_, brief_);
+  NativeClose(file_, shared_);
   file_ = kNoFile;
 }
 

@@ -19,6 +19,10 @@ bool NameExists(const std::string& path);
 
 enum class FileMode {
   kOpenRead,         // an existing file, for reading only
+  // The same, shared with other such streams, of this process or another
+  // (two names of one file read on two threads; a replacement file another
+  // run reads too), and refused by, and refusing, every other hold.
+  kOpenReadShared,
   // Created, or an existing one opened as it is, for reading and writing;
   // Empty() empties it once the caller knows that destroys nothing it needs.
   kOpenOrCreate,
@@ -61,7 +65,7 @@ enum class SmallFile {
 };
 
 // Appends the file `path` whole to `data` when it holds at most `limit`
-// bytes, as a stream opened briefly: safe on several threads at once.
+// bytes, opened shared: safe on several threads at once.
 // Otherwise `data` is left as it was. EFOpenError as OpenIfFile.
 SmallFile ReadSmallFile(const std::string& path, uint64_t limit, std::vector<char>* data);
 
@@ -95,11 +99,6 @@ class FileStream {
   // directory): the existence test and the open in one. EFOpenError when it
   // names a file that cannot be opened.
   static std::unique_ptr<FileStream> OpenIfFile(const std::string& path, FileMode mode);
-  // The same for reading, held only for a short read: another such stream
-  // of this process on the same file (two names of one file read on two
-  // threads) neither fails it nor is failed by it, so that reads on several
-  // threads hold their files as one thread would.
-  static std::unique_ptr<FileStream> OpenBriefly(const std::string& path);
   FileStream(const FileStream&) = delete;
   FileStream& operator=(const FileStream&) = delete;
 
@@ -182,8 +181,6 @@ class FileStream {
   static constexpr uint64_t kPageSize = 4096;
 
   FileStream(const std::string& path, intptr_t file, uint64_t size);
-  static std::unique_ptr<FileStream> OpenIfFile(const std::string& path, FileMode mode,
-                                                bool briefly);
   uint64_t Remaining() const { return end_ > position_ ? end_ - position_ : 0; }
   size_t ScatterFromSource(FileStream& source, const CopySegment* segments, size_t count);
   size_t ScatterMapped(FileStream& source, const CopySegment* segments, size_t count);
@@ -215,7 +212,7 @@ class FileStream {
   size_t buffer_used_ = 0;
   bool pending_ = false;
   bool kernel_copies_ = false;
-  bool brief_ = false;  // opened by OpenBriefly
+  bool shared_ = false;  // opened with kOpenReadShared
   const char* view_ = nullptr;  // of this file from view_start_ on
   uint64_t view_start_ = 0;
   size_t view_length_ = 0;

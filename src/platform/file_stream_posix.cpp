@@ -20,8 +20,8 @@
 
 namespace {
 
-// Process-wide: the files this process holds for longer than a read of a
-// moment (the archives). flock keeps other processes out, but whether two
+// Process-wide: the files this process holds other than shared (the
+// archives). flock keeps other processes out, but whether two
 // descriptors of one process exclude each other depends on the file system,
 // so the same file is refused here first. Streams may be opened and closed
 // on several threads.
@@ -41,7 +41,7 @@ bool IsAmong(const std::vector<HeldFile>& files, const struct stat& info) {
   return false;
 }
 
-// Whether the file is held by this process. Asked by every brief read on
+// Whether the file is held by this process. Asked by every shared read on
 // every reader thread, so each thread asks its own copy of held_files, taken
 // again only once held_files has changed: the threads would otherwise meet
 // at one lock for each file they read.
@@ -98,8 +98,7 @@ int HeldFileError() { return EWOULDBLOCK; }
 
 int BusyFileError() { return EBUSY; }
 
-int NativeOpen(const std::string& path, FileMode mode, bool briefly, intptr_t* file,
-               uint64_t* size) {
+int NativeOpen(const std::string& path, FileMode mode, intptr_t* file, uint64_t* size) {
   // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused
   // below with everything else that is no regular file. No O_TRUNC: the
   // caller empties a created file once it knows what that destroys.
@@ -116,11 +115,9 @@ int NativeOpen(const std::string& path, FileMode mode, bool briefly, intptr_t* f
   // written to it: it is no archive and no replacement file. ENXIO is also
   // what opening a socket fails with.
   if (!S_ISREG(info.st_mode)) return CloseWithError(fd, ENXIO);
-  // A brief read shares its file with other brief reads, of this process
-  // or another (two names of one file read on two threads), and is refused
-  // by every longer hold; a longer hold is refused by any other.
-  bool brief = briefly && mode == FileMode::kOpenRead;
-  if (brief) {
+  // A shared read takes a shared lock, and only the other holds are listed.
+  bool shared = mode == FileMode::kOpenReadShared;
+  if (shared) {
     if (HeldByThisProcess(info)) return CloseWithError(fd, EWOULDBLOCK);
   } else {
     std::lock_guard<std::mutex> lock(held_mutex);
@@ -129,8 +126,8 @@ int NativeOpen(const std::string& path, FileMode mode, bool briefly, intptr_t* f
     held_version.fetch_add(1, std::memory_order_release);
   }
   // Where the file system has no locks, go on without one.
-  if (flock(fd, (brief ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-    NativeClose(fd, brief);
+  if (flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    NativeClose(fd, shared);
     return EWOULDBLOCK;
   }
   *file = fd;
@@ -138,8 +135,8 @@ int NativeOpen(const std::string& path, FileMode mode, bool briefly, intptr_t* f
   return 0;
 }
 
-void NativeClose(intptr_t file, bool briefly) {
-  if (briefly) {
+void NativeClose(intptr_t file, bool shared) {
+  if (shared) {
     close(static_cast<int>(file));
     return;
   }

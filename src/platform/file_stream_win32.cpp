@@ -69,14 +69,13 @@ int HeldFileError() { return ERROR_SHARING_VIOLATION; }
 
 int BusyFileError() { return ERROR_SHARING_VIOLATION; }
 
-int NativeOpen(const std::string& path, FileMode mode, bool briefly, intptr_t* file,
-               uint64_t* size) {
+int NativeOpen(const std::string& path, FileMode mode, intptr_t* file, uint64_t* size) {
   // Share mode 0: while held, every other open of the file fails with a
   // sharing violation, whatever name or link reaches it. OPEN_ALWAYS rather
   // than CREATE_ALWAYS: the caller empties a created file once it knows
   // what that destroys. Another program's hold of a moment is waited out;
   // one that lasts fails as it always did. So is a hold of another thread's
-  // short read: a brief read needs nothing more.
+  // shared read (kOpenReadShared), which is a moment's too and not listed.
   bool reading = mode != FileMode::kOpenOrCreate;
   std::wstring name = WidePath(path);
   HANDLE handle = INVALID_HANDLE_VALUE;
@@ -101,15 +100,15 @@ int NativeOpen(const std::string& path, FileMode mode, bool briefly, intptr_t* f
   if (!GetFileSizeEx(handle, &length)) length.QuadPart = 0;
   *file = reinterpret_cast<intptr_t>(handle);
   *size = static_cast<uint64_t>(length.QuadPart);
-  if (!briefly) {
+  if (mode != FileMode::kOpenReadShared) {
     std::lock_guard<std::mutex> lock(held_mutex);
     held_files.emplace_back(*file, NativeIdentity(*file));
   }
   return 0;
 }
 
-void NativeClose(intptr_t file, bool briefly) {
-  if (!briefly) {
+void NativeClose(intptr_t file, bool shared) {
+  if (!shared) {
     std::lock_guard<std::mutex> lock(held_mutex);
     held_files.erase(std::remove_if(held_files.begin(), held_files.end(),
                                     [&](const auto& held) { return held.first == file; }),

@@ -28,6 +28,7 @@ struct Shape {
   std::string archive = "a.fsd";
   std::function<void(const ScratchDir&)> setup;
   std::vector<std::string> held;  // held by another process meanwhile
+  std::vector<std::string> held_shared;  // the same, as another run reads them
   RunOptions options;
 };
 
@@ -144,6 +145,14 @@ std::vector<Shape> AllShapes() {
     };
     mixed.held = {"a_320.msg.z"};
     shapes.push_back(mixed);
+#ifndef _WIN32
+    // Another run reads two of them, one read ahead and one too large for
+    // that: both ways read them too.
+    Shape shared = EveryEntryReplaced("every_entry_replaced_two_read_by_another_run", 1100);
+    shared.files[1 + 100].bytes = Filler(70000, 3);
+    shared.held_shared = {"a_64.msg.z", "a_320.msg.z"};
+    shapes.push_back(shared);
+#endif
   }
   {
     // The new archive of an earlier run is there, and with nearly every
@@ -226,6 +235,8 @@ Outcome RunOne(const Shape& shape, const std::string& program, bool pack) {
   if (shape.setup) shape.setup(dir);
   std::vector<std::unique_ptr<FileHold>> holds;
   for (const std::string& path : shape.held) holds.push_back(std::make_unique<FileHold>(dir / path));
+  for (const std::string& path : shape.held_shared)
+    holds.push_back(std::make_unique<FileHold>(dir / path, true));
   Outcome outcome;
   outcome.result = RunProgram(program, {shape.archive}, dir.path(), shape.options);
   holds.clear();

@@ -111,6 +111,8 @@ void CheckCase(const Case& c) {
 
   std::vector<std::unique_ptr<FileHold>> holds;
   for (const std::string& path : c.held) holds.push_back(std::make_unique<FileHold>(dir / path));
+  for (const std::string& path : c.held_shared)
+    holds.push_back(std::make_unique<FileHold>(dir / path, true));
   std::string dir_text = dir.path().u8string();
   std::vector<std::string> arguments = c.arguments;
   for (std::string& argument : arguments) argument = ExpandDir(argument, dir_text);

@@ -40,6 +40,7 @@ struct Case {
   bool no_new_dir = false;
   std::function<void(const ScratchDir&)> setup;  // more preparation
   std::vector<std::string> held;  // files held open by another process meanwhile
+  std::vector<std::string> held_shared;  // the same, as another run reads them
   RunOptions options;
   int status = -1;  // the exit status; -1: 0 when `err` is empty, else 1
 };

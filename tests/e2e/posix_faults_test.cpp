@@ -259,6 +259,14 @@ std::vector<Case> AllCases() {
   later.files[0].bytes = OldArchive(kHeaderWord, {{0x18, 1}, {0x20, 2}}, 0x30);
   cases.push_back(later);
 
+  // Another run that reads a replacement file holds it shared: this run
+  // reads it too, as it would a moment later.
+  Case read_too = Small("replacement_read_by_another_run");
+  read_too.files.push_back({"a_00.msg.z", "NEW"});
+  read_too.held_shared = {"a_00.msg.z"};
+  read_too.written = {{"new/a.fsd", Table(kHeaderWord, {{0x10, 1}}) + "NEW"}};
+  cases.push_back(read_too);
+
   Case locked = Small("archive_held_by_another_process");
   locked.held = {"a.fsd"};
   locked.out = "";

@@ -46,10 +46,12 @@ RunResult RunProgram(const std::string& program,
                      const std::filesystem::path& directory,
                      const RunOptions& options = {});
 
-// Holds `path` the way a running fsdpack holds its files, until destroyed.
+// Holds `path` the way a running fsdpack holds its files, until destroyed;
+// `shared`: as it holds a replacement file it reads (POSIX: a shared lock,
+// which other such holds share; Windows: read shared).
 class FileHold {
  public:
-  explicit FileHold(const std::filesystem::path& path);
+  explicit FileHold(const std::filesystem::path& path, bool shared = false);
   ~FileHold();
   FileHold(const FileHold&) = delete;
   FileHold& operator=(const FileHold&) = delete;

@@ -113,9 +113,9 @@ RunResult RunProgram(const std::string& program,
   return result;
 }
 
-FileHold::FileHold(const fs::path& path) {
+FileHold::FileHold(const fs::path& path, bool shared) {
   int fd = open(path.c_str(), O_RDONLY);
-  if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0)
+  if (fd < 0 || flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0)
     throw std::runtime_error("cannot hold " + path.string());
   handle_ = fd;
 }

@@ -99,8 +99,9 @@ RunResult RunProgram(const std::string& program,
   return result;
 }
 
-FileHold::FileHold(const fs::path& path) {
-  HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+FileHold::FileHold(const fs::path& path, bool shared) {
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, shared ? FILE_SHARE_READ : 0,
+                              nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot hold " + path.u8string());
   handle_ = reinterpret_cast<intptr_t>(handle);

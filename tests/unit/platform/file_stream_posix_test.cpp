@@ -114,35 +114,39 @@ TEST(FileStreamNames, OnlyRegularFilesOpen) {
   }
 }
 
-// Two names of one file, read briefly on two threads at once, both succeed;
+// Two names of one file, read shared on two threads at once, both succeed;
 // the file a pass holds for its whole length still refuses them, and they
 // refuse it while they hold it.
-TEST(FileStreamNames, BriefReadsOfOneFileDoNotFailEachOther) {
+TEST(FileStreamNames, SharedReadsOfOneFileDoNotFailEachOther) {
   ScratchDir dir;
   WriteBytes(dir / "one", "shared");
   std::filesystem::create_hard_link(dir / "one", dir / "two");
   std::atomic<int> opened{0};
-  auto read_briefly = [&](const char* name) {
+  auto read_shared = [&](const char* name) {
     for (int i = 0; i < 5000; ++i) {
-      std::unique_ptr<FileStream> file = FileStream::OpenBriefly((dir / name).string());
+      std::unique_ptr<FileStream> file =
+          FileStream::OpenIfFile((dir / name).string(), FileMode::kOpenReadShared);
       char bytes[6];
       file->ReadBuffer(bytes, sizeof bytes);
       ++opened;
     }
   };
-  std::thread other(read_briefly, "two");
-  read_briefly("one");
+  std::thread other(read_shared, "two");
+  read_shared("one");
   other.join();
   EXPECT_EQ(opened, 10000);
 
   {
-    std::unique_ptr<FileStream> brief = FileStream::OpenBriefly((dir / "two").string());
+    std::unique_ptr<FileStream> shared =
+        FileStream::OpenIfFile((dir / "two").string(), FileMode::kOpenReadShared);
     EXPECT_EQ(FailureOf([&] { FileStream whole((dir / "one").string(), FileMode::kOpenRead); })
                   .kind,
               ErrorKind::EFOpenError);
   }
   FileStream held((dir / "one").string(), FileMode::kOpenRead);
-  EXPECT_EQ(FailureOf([&] { FileStream::OpenBriefly((dir / "two").string()); }).kind,
+  EXPECT_EQ(FailureOf([&] {
+              FileStream::OpenIfFile((dir / "two").string(), FileMode::kOpenReadShared);
+            }).kind,
             ErrorKind::EFOpenError);
 }
 

@@ -201,11 +201,12 @@ TEST_F(FileStreamTest, ScatteredCopyFromAShortSourceKeepsWholeSegments) {
 TEST_F(FileStreamTest, OpenIfFileIsTheExistenceTestAndTheOpenInOne) {
   WriteBytes(Path("file"), "data");
   std::filesystem::create_directory(dir_ / "dir");
-  EXPECT_EQ(FileStream::OpenBriefly(Path("missing")), nullptr);
-  EXPECT_EQ(FileStream::OpenBriefly(Path("missing/below")), nullptr);
-  EXPECT_EQ(FileStream::OpenBriefly(Path("file/below")), nullptr);
-  EXPECT_EQ(FileStream::OpenBriefly(Path("dir")), nullptr);
-  std::unique_ptr<FileStream> file = FileStream::OpenBriefly(Path("file"));
+  EXPECT_EQ(FileStream::OpenIfFile(Path("missing"), FileMode::kOpenReadShared), nullptr);
+  EXPECT_EQ(FileStream::OpenIfFile(Path("missing/below"), FileMode::kOpenReadShared), nullptr);
+  EXPECT_EQ(FileStream::OpenIfFile(Path("file/below"), FileMode::kOpenReadShared), nullptr);
+  EXPECT_EQ(FileStream::OpenIfFile(Path("dir"), FileMode::kOpenReadShared), nullptr);
+  std::unique_ptr<FileStream> file =
+      FileStream::OpenIfFile(Path("file"), FileMode::kOpenReadShared);
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->Size(), 4u);
   // A file that is there but cannot be opened fails as opening it would.
