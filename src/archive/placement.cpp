@@ -90,7 +90,27 @@ class BlockPlacer {
         candidates_(CandidatesOf(lookup, items)),
         read_ahead_(lookup, candidates_.indexes, candidates_.follows, &created, threads) {}
 
+  // Places every block. Copies of the old archive's blocks may wait in
+  // the new archive's stream as pieces of a view of the old one: they are
+  // written before the old archive is closed, and before any failure is
+  // let out, as one of them may fail first (the old archive cut short
+  // meanwhile), for an earlier entry, and that is the failure the run meets.
   void PlaceAll() {
+    try {
+      PlaceInOrder();
+      created_.Flush();
+    } catch (const Failure&) {
+      try {
+        created_.Flush();
+      } catch (const Failure& earlier) {
+        if (earlier.kind == ErrorKind::EReadError) throw;
+      }
+      throw;
+    }
+  }
+
+ private:
+  void PlaceInOrder() {
     size_t i = 0;
     while (i < items_.size() && items_[i].Offset == 0) ++i;
     while (i < items_.size()) {
@@ -112,7 +132,6 @@ class BlockPlacer {
     }
   }
 
- private:
   // Entries gathered into one run of copies, at most, and the data a run
   // moves before the next begins, so that progress is told as it goes.
   static constexpr size_t kRunEntries = 4096;
@@ -245,7 +264,9 @@ class BlockPlacer {
     try {
       created_.CopyScattered(old_, segments_.data(), segments_.size());
     } catch (const Failure& failure) {
-      if (failure.kind != ErrorKind::EReadError) throw;
+      // A failure that left the file short of where the run began is an
+      // earlier block's, whose copy waited to be written until now.
+      if (failure.kind != ErrorKind::EReadError || created_.Size() < end_before) throw;
       // The archive was cut short since it was opened. Entries that lie
       // back to back went as one piece, but they fail one by one: the run
       // is taken back and copied entry by entry, so that every entry before

@@ -30,8 +30,10 @@ bool kernel_copy_usable = true;
 constexpr uint64_t kMappedWindow = 16 << 20;
 bool mapped_copy_usable = true;  // cleared as kernel_copy_usable
 
-// Runs shorter than this go by reads into the buffer.
-constexpr uint64_t kMinimumMappedRun = 256 << 10;
+// What waits to be written, pieces of views included, goes out once it
+// reaches this much: a write costs more on some file systems (ext4: a
+// journal entry for the file's times) than copying a short run twice.
+constexpr uint64_t kGatheredWrite = 1 << 20;
 
 // The zeros between the blocks of a gathered write: at most this many.
 constexpr uint64_t kMappedGap = 4096;
@@ -125,69 +127,151 @@ void FileStream::CopyScattered(FileStream& source, const CopySegment* segments,
 size_t FileStream::ScatterMapped(FileStream& source, const CopySegment* segments,
                                  size_t count) {
   if (!kernel_copies_ || !mapped_copy_usable) return 0;
-  // What waits in the buffer goes in the same write where the segments
-  // follow it closely.
-  bool with_buffer = pending_ && buffer_used_ > 0 && buffer_start_ + buffer_used_ == end_ &&
-                     segments[0].at >= end_ && segments[0].at - end_ <= kMappedGap;
   // Short segments that one view of the source holds, close together, all
   // within the source as it was opened.
-  size_t taken = 0, pieces = with_buffer ? 1 : 0;
-  uint64_t length = 0;
-  uint64_t end = with_buffer ? end_ : segments[0].at;
-  while (taken < count && pieces + 2 <= kMaxPieces) {
-    const CopySegment& segment = segments[taken];
-    if (segment.length >= kKernelCopyMinimum || segment.at < end || segment.at - end > kMappedGap ||
-        length + segment.length > kMappedWindow || length + segment.length > source.Remaining())
-      break;
-    pieces += segment.at > end ? 2 : 1;
-    length += segment.length;
-    end = segment.at + segment.length;
-    ++taken;
+  bool waiting = pending_ && (buffer_used_ > 0 || !gathered_.empty());
+  uint64_t end = waiting ? PendingEnd() : segments[0].at;
+  if (waiting && (segments[0].at < end || segments[0].at - end > kMappedGap)) {
+    Flush();
+    waiting = false;
+    end = segments[0].at;
   }
-  // A write costs more on some file systems (ext4: a journal entry for the
-  // file's times) than copying a short run twice: short runs go by reads
-  // into the buffer, which leaves once per megabyte.
-  if (length < kMinimumMappedRun) return 0;
+  // Within the view held, where it holds the first of them, so that views
+  // follow one another rather than overlap (each costs its pages' mapping);
+  // else within a new one.
+  uint64_t held = source.ViewHolds(source.position_, 1)
+                      ? source.view_start_ + source.view_length_ - source.position_
+                      : 0;
+  size_t taken = 0;
+  uint64_t length = 0;
+  uint64_t start_end = end;
+  for (uint64_t room : {held, kMappedWindow}) {
+    end = start_end;
+    length = 0;
+    taken = 0;
+    while (taken < count) {
+      const CopySegment& segment = segments[taken];
+      if (segment.length >= kKernelCopyMinimum || segment.at < end ||
+          segment.at - end > kMappedGap || length + segment.length > room ||
+          length + segment.length > source.Remaining())
+        break;
+      length += segment.length;
+      end = segment.at + segment.length;
+      ++taken;
+    }
+    if (taken > 0) break;
+  }
+  if (taken == 0) return 0;
+  // The pieces waiting point into the view held: it stays until they are
+  // written.
+  if (!gathered_.empty() && !source.ViewHolds(source.position_, length)) Flush();
   const char* view = source.ViewAt(source.position_, length, kMappedWindow);
   if (view == nullptr) {
     mapped_copy_usable = false;
     return 0;
   }
-  NativePiece gathered[kMaxPieces];
-  size_t used = 0;
-  uint64_t at = segments[0].at;
-  if (with_buffer) {
-    gathered[used++] = {data_, buffer_used_};
-    at = buffer_start_;
-  } else {
-    Flush();
+  if (!pending_) {
+    pending_ = true;
+    buffer_used_ = 0;
+    EnsureBuffer(kBufferSize);
   }
-  end = with_buffer ? end_ : segments[0].at;
+  uint64_t at = source.position_;
   for (size_t i = 0; i < taken; ++i) {
-    if (segments[i].at > end) gathered[used++] = {kZeros, static_cast<size_t>(segments[i].at - end)};
-    gathered[used++] = {view, static_cast<size_t>(segments[i].length)};
-    view += segments[i].length;
-    end = segments[i].at + segments[i].length;
+    // The piece, zeros before it, a slice of the buffer before those and
+    // one after.
+    if (gathered_pieces_ + 4 > kMaxPieces) Flush();
+    if (buffer_used_ == 0 && gathered_.empty()) {
+      // Nothing waits: the write starts with this piece.
+      buffer_start_ = segments[i].at;
+      pending_file_end_ = end_;
+    } else if (segments[i].at > PendingEnd()) {
+      size_t gap = static_cast<size_t>(segments[i].at - PendingEnd());
+      Gather({buffer_used_, kZeros, gap, nullptr, 0});
+    }
+    size_t piece = static_cast<size_t>(segments[i].length);
+    Gather({buffer_used_, view, piece, &source, at});
+    view += piece;
+    at += piece;
+    // Kept up to date piece by piece: a write of what waits may come
+    // before the next one.
+    position_ = segments[i].at + piece;
+    end_ = std::max(end_, position_);
   }
-  uint64_t written_before = with_buffer ? buffer_start_ : end_;
-  if (!NativeWriteGathered(file_, at, gathered, used)) {
-    // The source was cut short meanwhile, or the disk is full: what went in
-    // is taken out again, and reads and writes do the same from the same
-    // place, so that they fail as they would have.
-    if (NativeTruncate(file_, written_before) != 0) Raise(ErrorKind::EWriteError, kStreamWriteError);
-    Flush();
-    return 0;
-  }
-  if (with_buffer) buffer_used_ = 0;
-  source.position_ += length;
-  position_ = end;
-  end_ = std::max(end_, end);
+  source.position_ = at;
+  if (PendingEnd() - buffer_start_ >= kGatheredWrite) Flush();
   return taken;
 }
 
+void FileStream::Gather(const GatheredPiece& piece) {
+  // A slice of the buffer goes before it where bytes came in since the last.
+  size_t from = gathered_.empty() ? 0 : gathered_.back().after;
+  gathered_pieces_ += piece.after > from ? 2 : 1;
+  gathered_.push_back(piece);
+  gathered_bytes_ += piece.length;
+}
+
+void FileStream::FlushGathered() {
+  NativePiece pieces[kMaxPieces];
+  size_t used = 0, from = 0;
+  for (const GatheredPiece& piece : gathered_) {
+    if (piece.after > from) pieces[used++] = {data_ + from, piece.after - from};
+    pieces[used++] = {piece.data, piece.length};
+    from = piece.after;
+  }
+  if (buffer_used_ > from) pieces[used++] = {data_ + from, buffer_used_ - from};
+  uint64_t start = buffer_start_;
+  bool written = NativeWriteGathered(file_, start, pieces, used);
+  // Whatever happens, this data is not offered again.
+  std::vector<char> bytes;
+  if (!written) bytes.assign(data_, data_ + buffer_used_);
+  std::vector<GatheredPiece> gathered;
+  gathered.swap(gathered_);
+  gathered_bytes_ = 0;
+  gathered_pieces_ = 0;
+  buffer_used_ = 0;
+  if (written) return;
+  // The source was cut short meanwhile, or the disk is full: what went in
+  // is taken out again, and the same pieces go by reads and writes, which
+  // fail as they would have.
+  if (NativeTruncate(file_, pending_file_end_) != 0)
+    Raise(ErrorKind::EWriteError, kStreamWriteError);
+  gathered_.swap(gathered);
+  WriteGatheredOneByOne(bytes);
+}
+
+void FileStream::WriteGatheredOneByOne(const std::vector<char>& bytes) {
+  std::vector<GatheredPiece> gathered;
+  gathered.swap(gathered_);
+  uint64_t position = position_, end = end_;
+  position_ = buffer_start_;
+  end_ = pending_file_end_;
+  size_t from = 0;
+  for (const GatheredPiece& piece : gathered) {
+    WriteBuffer(bytes.data() + from, piece.after - from);
+    from = piece.after;
+    if (piece.source == nullptr) {
+      position_ += piece.length;  // the zeros come with what follows
+      continue;
+    }
+    // As the block would be copied by itself: from what the source holds
+    // read ahead, if anything, and failing where it runs out.
+    uint64_t source_position = piece.source->position_;
+    piece.source->position_ = piece.source_at;
+    CopyFrom(*piece.source, piece.length);
+    piece.source->position_ = source_position;
+  }
+  WriteBuffer(bytes.data() + from, bytes.size() - from);
+  position_ = position;
+  end_ = std::max(end_, end);
+  Flush();
+}
+
+bool FileStream::ViewHolds(uint64_t offset, uint64_t count) const {
+  return view_ != nullptr && offset >= view_start_ && offset + count <= view_start_ + view_length_;
+}
+
 const char* FileStream::ViewAt(uint64_t offset, uint64_t count, uint64_t size) {
-  if (view_ != nullptr && offset >= view_start_ && offset + count <= view_start_ + view_length_)
-    return view_ + (offset - view_start_);
+  if (ViewHolds(offset, count)) return view_ + (offset - view_start_);
   DropView();
   uint64_t start = offset / kMappedViewAlignment * kMappedViewAlignment;
   size_t length = static_cast<size_t>(std::max(size, offset - start + count));
@@ -233,8 +317,10 @@ size_t FileStream::ScatterFromSource(FileStream& source, const CopySegment* segm
     position_ = kept_end;
     end_ = std::max(end_, position_);
   } else {
-    // Nor the zeros laid down before the first of them.
-    buffer_used_ = static_cast<size_t>(std::max(end_, buffer_start_) - buffer_start_);
+    // Nor the zeros laid down before the first of them: what waits ends
+    // where the file does again.
+    uint64_t without_bytes = buffer_start_ + gathered_bytes_;
+    buffer_used_ = static_cast<size_t>(std::max(end_, without_bytes) - without_bytes);
   }
   source.position_ += kept;
   if (whole < taken) Raise(ErrorKind::EReadError, kStreamReadError);

@@ -95,6 +95,9 @@ void FileStream::Empty() {
   end_ = 0;
   position_ = 0;
   buffer_used_ = 0;
+  gathered_.clear();
+  gathered_bytes_ = 0;
+  gathered_pieces_ = 0;
 }
 
 bool FileStream::IsSameFileAs(const std::string& path) const {
@@ -180,6 +183,7 @@ void FileStream::ReadBuffer(void* data, size_t count) {
 }
 
 void FileStream::Flush() {
+  if (!gathered_.empty()) return FlushGathered();
   if (!pending_ || buffer_used_ == 0) return;
   size_t used = buffer_used_;
   // Whatever happens, this data is not offered again.
@@ -204,8 +208,9 @@ char* FileStream::ReserveAppend(size_t count) {
     buffer_used_ = 0;
     EnsureBuffer(kBufferSize);
   }
-  uint64_t buffered_end = buffer_start_ + buffer_used_;
-  if (buffer_used_ > 0 && position_ != buffered_end) {
+  bool waiting = buffer_used_ > 0 || !gathered_.empty();
+  uint64_t buffered_end = PendingEnd();
+  if (waiting && position_ != buffered_end) {
     // A gap past the end of the file reads as zeros, so the zeros can travel
     // in the same write as the data after them; any other jump writes first.
     uint64_t gap = position_ - buffered_end;
@@ -218,8 +223,9 @@ char* FileStream::ReserveAppend(size_t count) {
     }
   }
   if (count > buffer_size_ - buffer_used_) Flush();
-  if (buffer_used_ == 0) {
+  if (buffer_used_ == 0 && gathered_.empty()) {
     buffer_start_ = position_;
+    pending_file_end_ = end_;
     PlaceBuffer(buffer_start_, kWriteSkew);
   }
   return data_ + buffer_used_;
@@ -243,6 +249,9 @@ void FileStream::WriteBuffer(const void* data, size_t count) {
 }
 
 void FileStream::DiscardFrom(uint64_t end) {
+  // Pieces gathered from a view go out first: they may fail on their own,
+  // for an earlier block.
+  if (!gathered_.empty()) FlushGathered();
   // Appends go to the tail, so nothing past a non-empty buffer's start has
   // reached the file yet.
   if (pending_ && buffer_used_ > 0 && end >= buffer_start_) {

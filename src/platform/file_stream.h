@@ -148,8 +148,11 @@ class FileStream {
   // `segments` of this stream, which follow one another with gaps that read
   // as zeros, and moves both positions past the end; the stream must end at
   // or before the first segment. Short pieces travel together: one read
-  // fills many of them in the write buffer. When `source` runs out first,
-  // the segments copied whole stay and the copy fails with EReadError.
+  // fills many of them in the write buffer, or, with kernel copies, they
+  // wait as pieces of a view of `source`'s file until this stream writes
+  // (Flush at the latest), which `source` must stay open for. When `source`
+  // runs out first, the segments copied whole stay and the copy fails with
+  // EReadError: here, or at that write.
   void CopyScattered(FileStream& source, const CopySegment* segments, size_t count);
 
   // Whether copies into this stream may go inside the kernel, where the
@@ -184,12 +187,18 @@ class FileStream {
   uint64_t Remaining() const { return end_ > position_ ? end_ - position_ : 0; }
   size_t ScatterFromSource(FileStream& source, const CopySegment* segments, size_t count);
   size_t ScatterMapped(FileStream& source, const CopySegment* segments, size_t count);
+  // Where what waits to be written ends: the buffer's bytes and the pieces
+  // gathered between them.
+  uint64_t PendingEnd() const { return buffer_start_ + buffer_used_ + gathered_bytes_; }
+  void FlushGathered();
+  void WriteGatheredOneByOne(const std::vector<char>& bytes);
   // `count` bytes of this file at `offset` in a view mapped for the
   // system's writes to copy from (this process never reads it itself, so a
   // file cut short meanwhile fails those writes rather than the process):
   // from the view held where it holds them, else from a new one of `size`
   // bytes at least; null where the system has none.
   const char* ViewAt(uint64_t offset, uint64_t count, uint64_t size);
+  bool ViewHolds(uint64_t offset, uint64_t count) const;
   void DropView();
   uint64_t Transfer(FileStream& source, uint64_t count);
   char* ReserveAppend(size_t count);
@@ -213,6 +222,22 @@ class FileStream {
   bool pending_ = false;
   bool kernel_copies_ = false;
   bool shared_ = false;  // opened with kOpenReadShared
+  // Pieces of a view of the source's file, and zeros, that wait to be
+  // written with the buffer's bytes, each after the first `after` of them:
+  // a run of short entries and the replaced entries between runs go out in
+  // one gathered write, the old entries' bytes copied once, by the system.
+  struct GatheredPiece {
+    size_t after;
+    const char* data;
+    size_t length;
+    FileStream* source;  // null: zeros
+    uint64_t source_at;
+  };
+  void Gather(const GatheredPiece& piece);
+  std::vector<GatheredPiece> gathered_;
+  uint64_t gathered_bytes_ = 0;
+  size_t gathered_pieces_ = 0;  // the write's pieces, the buffer's slices included
+  uint64_t pending_file_end_ = 0;  // the file's size before what waits
   const char* view_ = nullptr;  // of this file from view_start_ on
   uint64_t view_start_ = 0;
   size_t view_length_ = 0;

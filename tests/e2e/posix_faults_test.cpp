@@ -445,6 +445,8 @@ struct CutCase {
   size_t empty_replacements;      // the first entries, replaced by empty files
   size_t cut_entry;               // the archive ends inside this one
   uint32_t cut_into;              // this many bytes into it; 0: at its start
+  size_t replaced_every = 0;      // entries 5, 15, 25 ... have files "R"
+  size_t held = SIZE_MAX;         // this one's file is held by another program
 };
 
 // stdout, stderr, status and new/a.fsd of `program` run on the case.
@@ -462,8 +464,12 @@ std::string RunCut(const std::string& program, const CutCase& c) {
   ScratchDir dir;
   WriteBytes(dir / "a.fsd", OldArchive(kHeaderWord, slots, at));
   fs::create_directory(dir / "new");
-  for (size_t k = 0; k < c.empty_replacements; ++k)
-    WriteBytes(dir / ("a_" + FormatHex(static_cast<uint32_t>(k), 2) + ".msg.z"), "");
+  auto name_of = [](size_t k) { return "a_" + FormatHex(static_cast<uint32_t>(k), 2) + ".msg.z"; };
+  for (size_t k = 0; k < c.empty_replacements; ++k) WriteBytes(dir / name_of(k), "");
+  for (size_t k = 5; c.replaced_every != 0 && k < c.lengths.size(); k += c.replaced_every)
+    WriteBytes(dir / name_of(k), "R");
+  std::unique_ptr<FileHold> hold;
+  if (c.held != SIZE_MAX) hold = std::make_unique<FileHold>(dir / name_of(c.held));
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return "no pipe";
   pid_t child = fork();
@@ -491,9 +497,13 @@ std::string RunCut(const std::string& program, const CutCase& c) {
   close(err[0]);
   int status = 0;
   waitpid(child, &status, 0);
-  // The report names the module and the code address, which differ.
+  // The report names the module and the code address, which differ, and
+  // maybe a file in the run's own directory.
   size_t place = outcome.find(" in module ");
   if (place != std::string::npos) outcome.erase(place, outcome.find('.', place) - place);
+  std::string path = dir.path().string();
+  for (size_t at = outcome.find(path); at != std::string::npos; at = outcome.find(path, at))
+    outcome.replace(at, path.size(), "{dir}");
   outcome += "\nstatus " + std::to_string(status);
   std::map<std::string, std::string> written;
   for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
@@ -521,6 +531,20 @@ TEST(ArchiveCutMeanwhile, EndsAsThePlainWay) {
          lengths.back() = 2 << 20;
          return lengths;
        }(), 256, 0, 0},
+      // Short unaligned entries with every tenth replaced: the runs between
+      // go out with the replacements from a view of the archive, once a
+      // megabyte is gathered. Cut inside the first megabyte, which both ways
+      // read with the table: the entries there come from what was read.
+      {"unaligned_entries_every_tenth_replaced", std::vector<uint32_t>(600, 3001), 0, 100,
+       1000, 10},
+      // Cut past it: the write of what waits fails at an entry before the
+      // run that makes it write.
+      {"unaligned_entries_cut_past_the_first_megabyte", std::vector<uint32_t>(800, 3001), 0,
+       400, 1000, 10},
+      // The same, with a replacement after the cut that cannot be opened,
+      // met before that write: the cut fails first.
+      {"unaligned_entries_then_a_held_replacement", std::vector<uint32_t>(800, 3001), 0, 400,
+       1000, 10, 505},
   };
   const struct {
     std::string fast, plain;

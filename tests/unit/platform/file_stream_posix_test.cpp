@@ -66,6 +66,7 @@ TEST(FileStreamShrinking, SourceCutWhileCopiedFromAMapping) {
               target.CopyScattered(source, segments.data(), segments.size());
             else
               target.CopyFrom(source, source.Size());
+            target.Flush();
           });
           EXPECT_EQ(failure.kind, ErrorKind::EReadError);
         }
