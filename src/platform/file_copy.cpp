@@ -35,6 +35,12 @@ bool mapped_copy_usable = true;  // cleared as kernel_copy_usable
 // journal entry for the file's times) than copying a short run twice.
 constexpr uint64_t kGatheredWrite = 1 << 20;
 
+// Only pieces shorter than this go from a view: a longer one, read into the
+// buffer, costs a system call per 64 KiB at most, and a view's pages count
+// in the process's memory (entries of 16 bytes merge into pieces of
+// 64 KiB: a million of them in views took 10 MiB more).
+constexpr uint64_t kMappedPieceLimit = 64 << 10;
+
 // The zeros between the blocks of a gathered write: at most this many.
 constexpr uint64_t kMappedGap = 4096;
 const char kZeros[kMappedGap] = {};
@@ -151,7 +157,7 @@ size_t FileStream::ScatterMapped(FileStream& source, const CopySegment* segments
     taken = 0;
     while (taken < count) {
       const CopySegment& segment = segments[taken];
-      if (segment.length >= kKernelCopyMinimum || segment.at < end ||
+      if (segment.length >= kMappedPieceLimit || segment.at < end ||
           segment.at - end > kMappedGap || length + segment.length > room ||
           length + segment.length > source.Remaining())
         break;
