@@ -228,10 +228,12 @@ class BlockPlacer {
       if (length > kRunBytes) break;
       if (i > first && (source - run_source >= kRunBytes || !CopiedFromOld(i))) break;
       if (length > 0) {
-        if (!segments_.empty() && segments_.back().at + segments_.back().length == start)
+        if (!segments_.empty() && segments_.back().at + segments_.back().length == start) {
           segments_.back().length += length;
-        else
+          segments_.back().one_block = false;
+        } else {
           segments_.push_back({start, length});
+        }
       }
       source += length;
       position = start + length;
@@ -264,9 +266,9 @@ class BlockPlacer {
     try {
       created_.CopyScattered(old_, segments_.data(), segments_.size());
     } catch (const Failure& failure) {
-      // A failure that left the file short of where the run began is an
-      // earlier block's, whose copy waited to be written until now.
-      if (failure.kind != ErrorKind::EReadError || created_.Size() < end_before) throw;
+      // Copies that waited to be written, of this run or earlier ones,
+      // failed block by block: nothing to redo.
+      if (failure.kind != ErrorKind::EReadError || created_.FailedBlockByBlock()) throw;
       // The archive was cut short since it was opened. Entries that lie
       // back to back went as one piece, but they fail one by one: the run
       // is taken back and copied entry by entry, so that every entry before

@@ -88,18 +88,25 @@ void ReplacementReadAhead::WriteChunk(size_t c, Chunk* chunk) {
   if (!dense_[c]) return;
   for (const FoundReplacement& found : chunk->found)
     if (found.kind != FoundReplacement::Kind::kData) return;
-  uint64_t start;
+  uint64_t from;
   {
     std::unique_lock<std::mutex> lock(turn_mutex_);
     turn_given_.wait(lock, [&] { return stopping_ || turn_ == c; });
     if (stopping_) return;
-    start = turn_start_;
+    from = turn_from_;
   }
+  uint64_t start = AlignUp(from);
   const FoundReplacement& last = chunk->found.back();
   uint64_t position = start + chunk->starts.back() + last.size;
   // A block the table cannot point to fails at its entry, in the pass.
   if (start + chunk->starts.back() > UINT32_MAX) return;
   try {
+    // The zeros before the first block too, where bytes follow them, so
+    // that a disk that fills up among them leaves what writing every byte
+    // in order leaves.
+    static const char kZeros[15] = {};
+    if (from < start && !chunk->bytes.empty())
+      created_->WriteAt(from, kZeros, static_cast<size_t>(start - from));
     created_->WriteAt(start, chunk->bytes.data(), chunk->bytes.size());
   } catch (...) {
     chunk->write_failure = std::current_exception();
@@ -107,14 +114,14 @@ void ReplacementReadAhead::WriteChunk(size_t c, Chunk* chunk) {
   }
   chunk->written = true;
   chunk->start = start;
-  if (c + 1 < dense_.size() && follows_previous_[c + 1]) GiveTurn(c + 1, AlignUp(position));
+  if (c + 1 < dense_.size() && follows_previous_[c + 1]) GiveTurn(c + 1, position);
 }
 
-void ReplacementReadAhead::GiveTurn(size_t c, uint64_t start) {
+void ReplacementReadAhead::GiveTurn(size_t c, uint64_t from) {
   {
     std::lock_guard<std::mutex> lock(turn_mutex_);
     turn_ = c;
-    turn_start_ = start;
+    turn_from_ = from;
   }
   turn_given_.notify_all();
 }
@@ -134,7 +141,7 @@ const FoundReplacement& ReplacementReadAhead::Found(size_t k) {
       // written out here, and it is its turn.
       if (!given) {
         created_->Flush();
-        GiveTurn(c, AlignUp(created_->Position()));
+        GiveTurn(c, created_->Position());
       }
     }
     // Reading a chunk fails only where every file's failure is kept: a

@@ -101,8 +101,9 @@ class ReplacementReadAhead {
   };
   void ReadChunk(size_t c, Chunk* chunk) const;
   void WriteChunk(size_t c, Chunk* chunk);
-  // Chunk c's turn to be written, at `start`.
-  void GiveTurn(size_t c, uint64_t start);
+  // Chunk c's turn to be written, the file ending at `from`: its first
+  // block starts at the next multiple of 16.
+  void GiveTurn(size_t c, uint64_t from);
 
   const ReplacementLookup& lookup_;
   std::vector<uint32_t> indexes_;
@@ -118,7 +119,7 @@ class ReplacementReadAhead {
   std::mutex turn_mutex_;
   std::condition_variable turn_given_;
   size_t turn_ = kNoChunk;  // the chunk whose turn it is to be written
-  uint64_t turn_start_ = 0;
+  uint64_t turn_from_ = 0;
   bool stopping_ = false;
 
   // Started last, once everything its work uses is built.

@@ -157,7 +157,7 @@ size_t FileStream::ScatterMapped(FileStream& source, const CopySegment* segments
     taken = 0;
     while (taken < count) {
       const CopySegment& segment = segments[taken];
-      if (segment.length >= kMappedPieceLimit || segment.at < end ||
+      if (segment.length >= kMappedPieceLimit || !segment.one_block || segment.at < end ||
           segment.at - end > kMappedGap || length + segment.length > room ||
           length + segment.length > source.Remaining())
         break;
@@ -187,10 +187,13 @@ size_t FileStream::ScatterMapped(FileStream& source, const CopySegment* segments
     // one after.
     if (gathered_pieces_ + 4 > kMaxPieces) Flush();
     if (buffer_used_ == 0 && gathered_.empty()) {
-      // Nothing waits: the write starts with this piece.
-      buffer_start_ = segments[i].at;
+      // Nothing waits: the write starts at the file's end, with the zeros
+      // before this piece, as the buffer's does.
+      uint64_t gap = segments[i].at > end_ ? segments[i].at - end_ : 0;
+      buffer_start_ = gap <= kMappedGap ? segments[i].at - gap : segments[i].at;
       pending_file_end_ = end_;
-    } else if (segments[i].at > PendingEnd()) {
+    }
+    if (segments[i].at > PendingEnd()) {
       size_t gap = static_cast<size_t>(segments[i].at - PendingEnd());
       Gather({buffer_used_, kZeros, gap, nullptr, 0});
     }
@@ -242,7 +245,12 @@ void FileStream::FlushGathered() {
   if (NativeTruncate(file_, pending_file_end_) != 0)
     Raise(ErrorKind::EWriteError, kStreamWriteError);
   gathered_.swap(gathered);
-  WriteGatheredOneByOne(bytes);
+  try {
+    WriteGatheredOneByOne(bytes);
+  } catch (const Failure&) {
+    failed_block_by_block_ = true;
+    throw;
+  }
 }
 
 void FileStream::WriteGatheredOneByOne(const std::vector<char>& bytes) {

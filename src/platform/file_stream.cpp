@@ -224,9 +224,16 @@ char* FileStream::ReserveAppend(size_t count) {
   }
   if (count > buffer_size_ - buffer_used_) Flush();
   if (buffer_used_ == 0 && gathered_.empty()) {
-    buffer_start_ = position_;
+    // The zeros between the file's end and here go in the same write as
+    // what follows them, so that a write cut short (a full disk) leaves the
+    // zeros before it as writing every byte in order does.
+    uint64_t gap = position_ > end_ ? position_ - end_ : 0;
+    if (gap > kPageSize || gap + count > buffer_size_) gap = 0;
+    buffer_start_ = position_ - gap;
     pending_file_end_ = end_;
     PlaceBuffer(buffer_start_, kWriteSkew);
+    memset(data_, 0, static_cast<size_t>(gap));
+    buffer_used_ = static_cast<size_t>(gap);
   }
   return data_ + buffer_used_;
 }

@@ -73,6 +73,10 @@ SmallFile ReadSmallFile(const std::string& path, uint64_t limit, std::vector<cha
 struct CopySegment {
   uint64_t at;
   uint64_t length;
+  // Blocks copied by themselves each fail for themselves: a segment that
+  // holds several back to back goes by reads, where a failure is the
+  // caller's to take back and redo block by block.
+  bool one_block = true;
 };
 
 // Copies move data in chunks of this size: when the source runs out in the
@@ -154,6 +158,11 @@ class FileStream {
   // runs out first, the segments copied whole stay and the copy fails with
   // EReadError: here, or at that write.
   void CopyScattered(FileStream& source, const CopySegment* segments, size_t count);
+
+  // Whether the last failure came as what waited was written piece by
+  // piece, each block as it would be copied by itself: the outcome is the
+  // one copying block by block leaves, and nothing is to be redone.
+  bool FailedBlockByBlock() const { return failed_block_by_block_; }
 
   // Whether copies into this stream may go inside the kernel, where the
   // system can copy between files: the same bytes, fewer of them through
@@ -238,6 +247,7 @@ class FileStream {
   uint64_t gathered_bytes_ = 0;
   size_t gathered_pieces_ = 0;  // the write's pieces, the buffer's slices included
   uint64_t pending_file_end_ = 0;  // the file's size before what waits
+  bool failed_block_by_block_ = false;
   const char* view_ = nullptr;  // of this file from view_start_ on
   uint64_t view_start_ = 0;
   size_t view_length_ = 0;

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 
 #include "archive/hex.h"
@@ -537,6 +538,19 @@ TEST(ArchiveCutMeanwhile, EndsAsThePlainWay) {
       // read with the table: the entries there come from what was read.
       {"unaligned_entries_every_tenth_replaced", std::vector<uint32_t>(600, 3001), 0, 100,
        1000, 10},
+      // None replaced, so that the runs are long: the write that fails is
+      // made inside the run whose entry runs out, and what was read with the
+      // table still counts.
+      {"unaligned_entries_cut_inside_the_first_megabyte", std::vector<uint32_t>(600, 3001), 0,
+       150, 1000},
+      // Every other entry a multiple of 16 long, so that pairs lie back to
+      // back both ways and travel as one piece; cut past the first megabyte
+      // in the second of a pair, the first stays whole.
+      {"pairs_back_to_back_cut_in_the_second_of_one", [] {
+         std::vector<uint32_t> lengths;
+         for (int k = 0; k < 800; ++k) lengths.push_back(k % 2 == 0 ? 3008 : 3001);
+         return lengths;
+       }(), 0, 401, 2000, 10},
       // Cut past it: the write of what waits fails at an entry before the
       // run that makes it write.
       {"unaligned_entries_cut_past_the_first_megabyte", std::vector<uint32_t>(800, 3001), 0,
@@ -557,6 +571,64 @@ TEST(ArchiveCutMeanwhile, EndsAsThePlainWay) {
       EXPECT_NE(plain.find("Stream read error"), std::string::npos) << c.name << " " << tool.fast;
       EXPECT_EQ(fast.size(), plain.size()) << c.name << " " << tool.fast;
       EXPECT_TRUE(fast == plain) << c.name << " " << tool.fast;
+    }
+  }
+}
+
+// A file size limit that falls among the zeros before a block, or just
+// before them, whichever way the blocks went (chunks the readers wrote,
+// pieces of a view, the buffer): the file then holds what writing every byte
+// in order holds, zeros included, as the plain way's does. Writes stop where
+// a buffer or a chunk ends, so every block's start there is tried.
+TEST(FileSizeLimit, AmongTheZerosBeforeABlockAsThePlainWay) {
+  const struct {
+    const char* name;
+    uint32_t entries, shortest, spread;
+    std::function<bool(uint32_t)> replaced, tried;
+  } shapes[] = {
+      // Two chunks of short replacement files, each written by a reader:
+      // the blocks around the second's start.
+      {"chunks_of_short_files", 300, 200, 1024, [](uint32_t) { return true; },
+       [](uint32_t k) { return k < 4 || (k >= 250 && k < 262); }},
+      // Unaligned entries of about 20 KB, every tenth one replaced: pieces
+      // of a view of the archive, and the buffer.
+      {"every_tenth_of_unaligned_entries", 120, 16000, 8192,
+       [](uint32_t k) { return k % 10 == 5; }, [](uint32_t) { return true; }},
+  };
+  for (const auto& shape : shapes) {
+    std::vector<Slot> slots;
+    uint32_t at = 8 + 8 * shape.entries;
+    for (uint32_t k = 0; k < shape.entries; ++k) {
+      slots.push_back({at, k});
+      at += shape.shortest + (k * 389) % shape.spread;
+    }
+    std::string old = OldArchive(kHeaderWord, slots, at);
+    auto run = [&](const std::string& program, uint64_t limit) {
+      ScratchDir dir;
+      WriteBytes(dir / "a.fsd", old);
+      fs::create_directory(dir / "new");
+      for (uint32_t k = 0; k < shape.entries; ++k)
+        if (shape.replaced(k))
+          WriteBytes(dir / ("a_" + FormatHex(k, 2) + ".msg.z"),
+                     Filler(1 + k % 37, static_cast<uint8_t>(k)));
+      RunOptions options;
+      options.file_size_limit = limit;
+      RunResult result = RunProgram(program, {"a.fsd"}, dir.path(), options);
+      size_t place = result.err.find(" in module ");
+      if (place != std::string::npos) result.err.erase(place, result.err.find('.', place) - place);
+      return std::to_string(result.status) + result.err + "\n" + ReadBytes(dir / "new/a.fsd");
+    };
+    // Where the blocks start, from a run without a limit.
+    std::string whole = run(FSDPACK_PLAIN_EXECUTABLE, 0);
+    std::string created = whole.substr(whole.find('\n') + 1);
+    for (uint32_t k = 0; k < shape.entries; ++k) {
+      uint32_t start = 0;
+      memcpy(&start, created.data() + 8 + 8 * k, 4);
+      if (!shape.tried(k)) continue;
+      std::string plain = run(FSDPACK_PLAIN_EXECUTABLE, start - 1);
+      std::string fast = run(ToolPath(), start - 1);
+      EXPECT_EQ(fast.size(), plain.size()) << shape.name << " " << start - 1;
+      EXPECT_TRUE(fast == plain) << shape.name << " " << start - 1;
     }
   }
 }
