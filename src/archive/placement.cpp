@@ -216,7 +216,7 @@ class BlockPlacer {
     uint64_t run_source = items_[first].Offset;
     uint64_t source = run_source;
     uint64_t position = created_.Position();
-    segments_.clear();
+    blocks_.clear();
     size_t i = first;
     while (i < items_.size() && i - first < kRunEntries) {
       TEntry& entry = items_[i];
@@ -227,14 +227,7 @@ class BlockPlacer {
       // A block longer than a run goes by itself, in pieces.
       if (length > kRunBytes) break;
       if (i > first && (source - run_source >= kRunBytes || !CopiedFromOld(i))) break;
-      if (length > 0) {
-        if (!segments_.empty() && segments_.back().at + segments_.back().length == start) {
-          segments_.back().length += length;
-          segments_.back().one_block = false;
-        } else {
-          segments_.push_back({start, length});
-        }
-      }
+      if (length > 0) blocks_.push_back({start, length});
       source += length;
       position = start + length;
       entry.Offset = static_cast<uint32_t>(start);
@@ -260,6 +253,7 @@ class BlockPlacer {
       events_.Advance(1, held > done ? held - done : 0);
       return first + 1;
     }
+    JoinBlocks();
     uint64_t end_before = created_.Size();
     uint64_t position_before = created_.Position();
     old_.SetPosition(run_source);
@@ -281,6 +275,24 @@ class BlockPlacer {
     created_.SetPosition(position);
     events_.Advance(i - first, source - run_source);
     return i;
+  }
+
+  // Blocks that lie back to back both ways travel as one segment where
+  // together they are long: one copy, inside the kernel where it can. Short
+  // ones go each by itself, which a view of the old archive can take.
+  void JoinBlocks() {
+    segments_.clear();
+    for (size_t b = 0; b < blocks_.size();) {
+      size_t e = b + 1;
+      uint64_t length = blocks_[b].length;
+      while (e < blocks_.size() && blocks_[e - 1].at + blocks_[e - 1].length == blocks_[e].at)
+        length += blocks_[e++].length;
+      if (e - b > 1 && length >= kShortSegment)
+        segments_.push_back({blocks_[b].at, length, false});
+      else
+        segments_.insert(segments_.end(), blocks_.begin() + b, blocks_.begin() + e);
+      b = e;
+    }
   }
 
   // The entries from `first` to `end`, whose data lies back to back from
@@ -305,7 +317,8 @@ class BlockPlacer {
   Candidates candidates_;
   ReplacementReadAhead read_ahead_;
   size_t next_candidate_ = 0;  // the first candidate not placed or passed
-  std::vector<CopySegment> segments_;
+  std::vector<CopySegment> blocks_;  // of a run, one per entry with data
+  std::vector<CopySegment> segments_;  // the same, joined where that pays
 };
 
 }  // namespace

@@ -35,11 +35,14 @@ bool mapped_copy_usable = true;  // cleared as kernel_copy_usable
 // journal entry for the file's times) than copying a short run twice.
 constexpr uint64_t kGatheredWrite = 1 << 20;
 
-// Only pieces shorter than this go from a view: a longer one, read into the
-// buffer, costs a system call per 64 KiB at most, and a view's pages count
-// in the process's memory (entries of 16 bytes merge into pieces of
-// 64 KiB: a million of them in views took 10 MiB more).
-constexpr uint64_t kMappedPieceLimit = 64 << 10;
+// Whether a segment may go from a view: short, and one block, which fails
+// by itself when its source runs out. A longer one, read into the buffer,
+// costs a system call per 64 KiB at most, and a view's pages count in the
+// process's memory (entries of 16 bytes merge into segments of 64 KiB: a
+// million of them in views took 10 MiB more).
+bool Viewable(const CopySegment& segment) {
+  return segment.length < kShortSegment && segment.one_block;
+}
 
 // The zeros between the blocks of a gathered write: at most this many.
 constexpr uint64_t kMappedGap = 4096;
@@ -125,7 +128,15 @@ void FileStream::CopyScattered(FileStream& source, const CopySegment* segments,
       ++done;
     } else {
       size_t taken = ScatterMapped(source, segments + done, count - done);
-      done += taken > 0 ? taken : ScatterFromSource(source, segments + done, count - done);
+      if (taken == 0) {
+        // By reads: up to the next segment a view can take, where views
+        // are there.
+        size_t end = done + 1;
+        while (end < count && !(kernel_copies_ && mapped_copy_usable && Viewable(segments[end])))
+          ++end;
+        taken = ScatterFromSource(source, segments + done, end - done);
+      }
+      done += taken;
     }
   }
 }
@@ -157,7 +168,7 @@ size_t FileStream::ScatterMapped(FileStream& source, const CopySegment* segments
     taken = 0;
     while (taken < count) {
       const CopySegment& segment = segments[taken];
-      if (segment.length >= kMappedPieceLimit || !segment.one_block || segment.at < end ||
+      if (!Viewable(segment) || segment.at < end ||
           segment.at - end > kMappedGap || length + segment.length > room ||
           length + segment.length > source.Remaining())
         break;

@@ -79,6 +79,10 @@ struct CopySegment {
   bool one_block = true;
 };
 
+// Shorter segments go best one block each: they may go from a view of the
+// source, longer ones by reads.
+constexpr uint64_t kShortSegment = 64 << 10;
+
 // Copies move data in chunks of this size: when the source runs out in the
 // middle of a copy, the whole chunks read so far stay in the target and the
 // incomplete one is not written.
