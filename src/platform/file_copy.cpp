@@ -230,6 +230,25 @@ void FileStream::Gather(const GatheredPiece& piece) {
   gathered_bytes_ += piece.length;
 }
 
+bool FileStream::SourcesStillHoldGathered() const {
+  // A view reads as zeros past the end of a file cut short meanwhile, up to
+  // the end of that page, and fails a write only beyond it: what came from
+  // a view stands only where its file still reaches the last byte taken.
+  std::vector<std::pair<const FileStream*, uint64_t>> ends;
+  for (const GatheredPiece& piece : gathered_) {
+    if (piece.source == nullptr) continue;
+    auto found = std::find_if(ends.begin(), ends.end(),
+                              [&](const auto& end) { return end.first == piece.source; });
+    if (found == ends.end()) found = ends.insert(ends.end(), {piece.source, 0});
+    found->second = std::max(found->second, piece.source_at + piece.length);
+  }
+  for (const auto& [source, end] : ends) {
+    char byte;
+    if (source->ReadAtMost(end - 1, &byte, 1) != 1) return false;
+  }
+  return true;
+}
+
 void FileStream::FlushGathered() {
   NativePiece pieces[kMaxPieces];
   size_t used = 0, from = 0;
@@ -241,6 +260,7 @@ void FileStream::FlushGathered() {
   if (buffer_used_ > from) pieces[used++] = {data_ + from, buffer_used_ - from};
   uint64_t start = buffer_start_;
   bool written = NativeWriteGathered(file_, start, pieces, used);
+  written = written && SourcesStillHoldGathered();
   // Whatever happens, this data is not offered again.
   std::vector<char> bytes;
   if (!written) bytes.assign(data_, data_ + buffer_used_);

@@ -204,6 +204,7 @@ class FileStream {
   // gathered between them.
   uint64_t PendingEnd() const { return buffer_start_ + buffer_used_ + gathered_bytes_; }
   void FlushGathered();
+  bool SourcesStillHoldGathered() const;
   void WriteGatheredOneByOne(const std::vector<char>& bytes);
   // `count` bytes of this file at `offset` in a view mapped for the
   // system's writes to copy from (this process never reads it itself, so a

@@ -448,6 +448,7 @@ struct CutCase {
   uint32_t cut_into;              // this many bytes into it; 0: at its start
   size_t replaced_every = 0;      // entries 5, 15, 25 ... have files "R"
   size_t held = SIZE_MAX;         // this one's file is held by another program
+  bool fails = true;              // false: fsdpack may still have every byte, read before
 };
 
 // stdout, stderr, status and new/a.fsd of `program` run on the case.
@@ -551,6 +552,13 @@ TEST(ArchiveCutMeanwhile, EndsAsThePlainWay) {
          for (int k = 0; k < 800; ++k) lengths.push_back(k % 2 == 0 ? 3008 : 3001);
          return lengths;
        }(), 0, 401, 2000, 10},
+      // Cut a byte short, inside the last page a view holds, which then
+      // reads as zeros rather than failing: past the first megabyte, and
+      // inside it, where both ways still have every byte from the reads of
+      // the table.
+      {"unaligned_entries_cut_a_byte_short", std::vector<uint32_t>(600, 3001), 0, 599, 3000},
+      {"unaligned_entries_cut_a_byte_short_inside_the_first_megabyte",
+       std::vector<uint32_t>(200, 3001), 0, 199, 3000, 0, SIZE_MAX, false},
       // Cut past it: the write of what waits fails at an entry before the
       // run that makes it write.
       {"unaligned_entries_cut_past_the_first_megabyte", std::vector<uint32_t>(800, 3001), 0,
@@ -568,7 +576,9 @@ TEST(ArchiveCutMeanwhile, EndsAsThePlainWay) {
     for (const CutCase& c : cases) {
       std::string plain = RunCut(tool.plain, c);
       std::string fast = RunCut(tool.fast, c);
-      EXPECT_NE(plain.find("Stream read error"), std::string::npos) << c.name << " " << tool.fast;
+      if (c.fails) {
+        EXPECT_NE(plain.find("Stream read error"), std::string::npos) << c.name << " " << tool.fast;
+      }
       EXPECT_EQ(fast.size(), plain.size()) << c.name << " " << tool.fast;
       EXPECT_TRUE(fast == plain) << c.name << " " << tool.fast;
     }
