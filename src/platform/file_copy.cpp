@@ -275,18 +275,16 @@ void FileStream::FlushGathered() {
   // fail as they would have.
   if (NativeTruncate(file_, pending_file_end_) != 0)
     Raise(ErrorKind::EWriteError, kStreamWriteError);
-  gathered_.swap(gathered);
   try {
-    WriteGatheredOneByOne(bytes);
+    WriteGatheredOneByOne(gathered, bytes);
   } catch (const Failure&) {
     failed_block_by_block_ = true;
     throw;
   }
 }
 
-void FileStream::WriteGatheredOneByOne(const std::vector<char>& bytes) {
-  std::vector<GatheredPiece> gathered;
-  gathered.swap(gathered_);
+void FileStream::WriteGatheredOneByOne(const std::vector<GatheredPiece>& gathered,
+                                       const std::vector<char>& bytes) {
   uint64_t position = position_, end = end_;
   position_ = buffer_start_;
   end_ = pending_file_end_;

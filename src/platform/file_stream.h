@@ -205,7 +205,6 @@ class FileStream {
   uint64_t PendingEnd() const { return buffer_start_ + buffer_used_ + gathered_bytes_; }
   void FlushGathered();
   bool SourcesStillHoldGathered() const;
-  void WriteGatheredOneByOne(const std::vector<char>& bytes);
   // `count` bytes of this file at `offset` in a view mapped for the
   // system's writes to copy from (this process never reads it itself, so a
   // file cut short meanwhile fails those writes rather than the process):
@@ -248,6 +247,10 @@ class FileStream {
     uint64_t source_at;
   };
   void Gather(const GatheredPiece& piece);
+  // Writes what waited, `bytes` of the buffer with `gathered` between them,
+  // as if each piece came by itself.
+  void WriteGatheredOneByOne(const std::vector<GatheredPiece>& gathered,
+                             const std::vector<char>& bytes);
   std::vector<GatheredPiece> gathered_;
   uint64_t gathered_bytes_ = 0;
   size_t gathered_pieces_ = 0;  // the write's pieces, the buffer's slices included
