@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <system_error>
 
 #include "platform/failure.h"
 #include "platform/file_native.h"
@@ -21,13 +22,14 @@ constexpr uint64_t kKernelCopyMinimum = 256 << 10;
 bool kernel_copy_usable = true;
 
 // Runs of short segments go from a view of the source mapped this much at a
-// time: its pages count towards the process's memory while they are mapped.
-// 16 MiB rather than 4: each view costs a map and an unmap, and the runs cut
-// at its end cost writes, a tenth of the time in all at 4 MiB.
+// time, the next one mapped meanwhile: the pages of both count towards the
+// process's memory while they are mapped. 8 MiB rather than 4: the runs cut
+// at a view's end cost writes of their own. 16 MiB, with twice the memory,
+// ran no faster.
 // Long pieces do not: on some file systems (ext4) a long write from a view
 // whose bytes lie a few bytes off the target's within their pages ran at a
 // fraction of the speed of a read and a write, now and then.
-constexpr uint64_t kMappedWindow = 16 << 20;
+constexpr uint64_t kMappedWindow = 8 << 20;
 bool mapped_copy_usable = true;  // cleared as kernel_copy_usable
 
 // What waits to be written, pieces of views included, goes out once it
@@ -159,10 +161,11 @@ size_t FileStream::ScatterMapped(FileStream& source, const CopySegment* segments
   uint64_t held = source.ViewHolds(source.position_, 1)
                       ? source.view_start_ + source.view_length_ - source.position_
                       : 0;
+  uint64_t next = source.NextViewRoom(source.position_);
   size_t taken = 0;
   uint64_t length = 0;
   uint64_t start_end = end;
-  for (uint64_t room : {held, kMappedWindow}) {
+  for (uint64_t room : {held, next}) {
     end = start_end;
     length = 0;
     taken = 0;
@@ -218,6 +221,7 @@ size_t FileStream::ScatterMapped(FileStream& source, const CopySegment* segments
     end_ = std::max(end_, position_);
   }
   source.position_ = at;
+  source.MapNextViewAhead(false);
   if (PendingEnd() - buffer_start_ >= kGatheredWrite) Flush();
   return taken;
 }
@@ -315,6 +319,21 @@ bool FileStream::ViewHolds(uint64_t offset, uint64_t count) const {
 
 const char* FileStream::ViewAt(uint64_t offset, uint64_t count, uint64_t size) {
   if (ViewHolds(offset, count)) return view_ + (offset - view_start_);
+  const char* ahead = ahead_.valid() ? ahead_.get() : nullptr;
+  if (ahead != nullptr && offset >= ahead_start_ &&
+      offset + count <= ahead_start_ + ahead_length_) {
+    // Whatever pointed into the view held has been written: it goes with
+    // the next view mapped ahead.
+    if (retired_ != nullptr) NativeUnmapView(retired_, retired_length_);
+    retired_ = view_;
+    retired_length_ = view_length_;
+    view_ = ahead;
+    view_start_ = ahead_start_;
+    view_length_ = ahead_length_;
+    MapNextViewAhead(true);
+    return view_ + (offset - view_start_);
+  }
+  if (ahead != nullptr) NativeUnmapView(ahead, ahead_length_);
   DropView();
   uint64_t start = offset / kMappedViewAlignment * kMappedViewAlignment;
   size_t length = static_cast<size_t>(std::max(size, offset - start + count));
@@ -325,8 +344,49 @@ const char* FileStream::ViewAt(uint64_t offset, uint64_t count, uint64_t size) {
   return view_ + (offset - start);
 }
 
+void FileStream::MapNextViewAhead(bool streaming) {
+  // Once half the view is used, or at once where the copy came into it
+  // from the one before: a copy that leaves a view by a jump would not use
+  // the next.
+  if (view_ == nullptr || ahead_.valid() ||
+      (!streaming && position_ < view_start_ + view_length_ / 2))
+    return;
+  uint64_t view_end = view_start_ + view_length_;
+  if (view_end >= end_) return;
+  // It starts a short segment before this one ends: the segment this one
+  // cuts lies within it.
+  uint64_t start = (view_end - kShortSegment) / kMappedViewAlignment * kMappedViewAlignment;
+  size_t length = static_cast<size_t>(kMappedWindow);
+  intptr_t file = file_;
+  const char* retired = retired_;
+  size_t retired_length = retired_length_;
+  try {
+    ahead_ = std::async(std::launch::async, [=] {
+      if (retired != nullptr) NativeUnmapView(retired, retired_length);
+      return NativeMapView(file, start, length);
+    });
+  } catch (const std::system_error&) {
+    return;  // no thread to be had: the next view is mapped when needed
+  }
+  ahead_start_ = start;
+  ahead_length_ = length;
+  retired_ = nullptr;
+}
+
+uint64_t FileStream::NextViewRoom(uint64_t offset) const {
+  if (ahead_.valid() && offset >= ahead_start_ && offset < ahead_start_ + ahead_length_)
+    return ahead_start_ + ahead_length_ - offset;
+  return kMappedWindow;
+}
+
 void FileStream::DropView() {
+  if (ahead_.valid()) {
+    const char* ahead = ahead_.get();
+    if (ahead != nullptr) NativeUnmapView(ahead, ahead_length_);
+  }
+  if (retired_ != nullptr) NativeUnmapView(retired_, retired_length_);
   if (view_ != nullptr) NativeUnmapView(view_, view_length_);
+  retired_ = nullptr;
   view_ = nullptr;
 }
 

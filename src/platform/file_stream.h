@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include <algorithm>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -259,6 +260,17 @@ class FileStream {
   const char* view_ = nullptr;  // of this file from view_start_ on
   uint64_t view_start_ = 0;
   size_t view_length_ = 0;
+  // The view that follows this one, mapped on another thread while this
+  // one is written from, which also unmaps the one before: setting up and
+  // tearing down a view's pages, a sixth of a run of short entries, stays
+  // off the thread that writes.
+  void MapNextViewAhead(bool streaming);
+  uint64_t NextViewRoom(uint64_t offset) const;
+  std::future<const char*> ahead_;
+  uint64_t ahead_start_ = 0;
+  size_t ahead_length_ = 0;
+  const char* retired_ = nullptr;  // the view before, not yet unmapped
+  size_t retired_length_ = 0;
 };
 
 #endif  // FSDPACK_PLATFORM_FILE_STREAM_H_

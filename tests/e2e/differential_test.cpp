@@ -201,6 +201,16 @@ std::vector<Shape> AllShapes() {
     shapes.push_back(full);
   }
   {
+    // Short unaligned entries over several views of the old archive, each
+    // next one mapped while the one before is written from; the disk full
+    // in the third.
+    std::string archive = BackToBack(std::vector<uint32_t>(14000, 3001));
+    shapes.push_back(Plain("short_unaligned_entries_over_several_views", archive));
+    Shape limited = Plain("short_unaligned_entries_over_several_views_file_size_limit", archive);
+    limited.options.file_size_limit = 40000000;
+    shapes.push_back(limited);
+  }
+  {
     // Where the system has such a limit (not on Windows).
     Shape limited = Plain("file_size_limit", BackToBack({100000, 300000, 5000, 700000}));
     limited.options.file_size_limit = 350000;

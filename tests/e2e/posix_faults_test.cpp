@@ -563,6 +563,9 @@ TEST(ArchiveCutMeanwhile, EndsAsThePlainWay) {
       // run that makes it write.
       {"unaligned_entries_cut_past_the_first_megabyte", std::vector<uint32_t>(800, 3001), 0,
        400, 1000, 10},
+      // Cut in the second view, mapped while the first was written from.
+      {"unaligned_entries_cut_in_a_later_view", std::vector<uint32_t>(10000, 3001), 0, 8000,
+       1000},
       // The same, with a replacement after the cut that cannot be opened,
       // met before that write: the cut fails first.
       {"unaligned_entries_then_a_held_replacement", std::vector<uint32_t>(800, 3001), 0, 400,
