@@ -1,6 +1,7 @@
 #include "archive/read_ahead.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "archive/layout.h"
@@ -71,6 +72,10 @@ void ReplacementReadAhead::ReadChunk(size_t c, Chunk* chunk) const {
           break;
         case SmallFile::kTooLarge: found.kind = FoundReplacement::Kind::kOpenHere; break;
       }
+    } catch (const std::bad_alloc&) {
+      // No memory to hold it ahead (a limit on the process's address
+      // space): it is read when its entry is placed, as without readers.
+      found.kind = FoundReplacement::Kind::kOpenHere;
     } catch (...) {
       // Failed at its entry, and not before: the entries ahead of it are
       // placed first.

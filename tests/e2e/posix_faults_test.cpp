@@ -646,6 +646,48 @@ TEST(FileSizeLimit, AmongTheZerosBeforeABlockAsThePlainWay) {
   }
 }
 
+// A limit on the address space that the plain way completes under: the
+// replacement files that the readers have no memory to hold ahead are read
+// at their entries, and the run ends as the plain way's does. Which limits
+// touch the readers' memory depends on the system's libraries, so a range
+// of them is tried.
+TEST(AddressSpaceLimit, WhereThePlainWayCompletesSoDoesTheFastWay) {
+#ifdef FSDPACK_SANITIZED
+  GTEST_SKIP() << "sanitizers need far more address space of their own";
+#endif
+  constexpr uint32_t kEntries = 2600;
+  std::vector<Slot> slots;
+  uint32_t at = 8 + 8 * kEntries;
+  for (uint32_t k = 0; k < kEntries; ++k) {
+    slots.push_back({at, k});
+    at += 2048 + (k * 389) % 1024;
+  }
+  ScratchDir dir;
+  WriteBytes(dir / "a.fsd", OldArchive(kHeaderWord, slots, at));
+  for (uint32_t k = 0; k < kEntries; k += 10)
+    WriteBytes(dir / ("a_" + FormatHex(k, 2) + ".msg.z"),
+               Filler(k * 7 % 3000, static_cast<uint8_t>(k)));
+  auto run = [&](const std::string& program, uint64_t limit) {
+    fs::remove_all(dir / "new");
+    fs::create_directory(dir / "new");
+    RunOptions options;
+    options.address_space_limit = limit;
+    RunResult result = RunProgram(program, {"a.fsd"}, dir.path(), options);
+    return std::to_string(result.status) + "\n" + result.err + result.out +
+           ReadBytes(dir / "new/a.fsd");
+  };
+  int completed = 0;
+  for (uint64_t limit = 9 << 20; limit <= 32 << 20; limit += 512 << 10) {
+    std::string plain = run(FSDPACK_PLAIN_EXECUTABLE, limit);
+    if (plain.compare(0, 2, "0\n") != 0) continue;
+    ++completed;
+    std::string fast = run(ToolPath(), limit);
+    EXPECT_EQ(fast.size(), plain.size()) << limit;
+    EXPECT_TRUE(fast == plain) << limit;
+  }
+  EXPECT_GT(completed, 0);
+}
+
 // A disk that fills up: files made ahead on other threads take the space the
 // next file in order needs, yet the files written are exactly those a plain
 // loop fits, as the plain strategy writes them, and the run fails with
