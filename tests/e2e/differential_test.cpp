@@ -200,16 +200,19 @@ std::vector<Shape> AllShapes() {
     full.options.file_size_limit = 1200000;
     shapes.push_back(full);
   }
+#ifndef _WIN32
   {
     // Short unaligned entries over several views of the old archive, each
     // next one mapped while the one before is written from; the disk full
-    // in the third.
+    // in the third. Views are no way of the Windows build, where making
+    // these 14,000 files twice would take minutes under Wine.
     std::string archive = BackToBack(std::vector<uint32_t>(14000, 3001));
     shapes.push_back(Plain("short_unaligned_entries_over_several_views", archive));
     Shape limited = Plain("short_unaligned_entries_over_several_views_file_size_limit", archive);
     limited.options.file_size_limit = 40000000;
     shapes.push_back(limited);
   }
+#endif
   {
     // Where the system has such a limit (not on Windows).
     Shape limited = Plain("file_size_limit", BackToBack({100000, 300000, 5000, 700000}));
