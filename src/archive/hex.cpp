@@ -1,8 +1,23 @@
 #include "archive/hex.h"
 
+#include <string.h>
+
 namespace {
+
 const char kDigits[] = "0123456789ABCDEF";
-}
+
+struct BytePairs {
+  char digits[512];
+  constexpr BytePairs() : digits() {
+    for (int byte = 0; byte < 256; ++byte) {
+      digits[2 * byte] = kDigits[byte >> 4];
+      digits[2 * byte + 1] = kDigits[byte & 0xF];
+    }
+  }
+};
+constexpr BytePairs kBytePairs;
+
+}  // namespace
 
 std::string FormatHex(uint32_t value, int digits) {
   std::string text;
@@ -17,9 +32,15 @@ std::string FormatHex(uint32_t value, int digits) {
 
 void AppendHex8(std::string* out, uint32_t value) {
   char digits[8];
-  for (int i = 7; i >= 0; --i) {
-    digits[i] = kDigits[value & 0xF];
-    value >>= 4;
-  }
+  WriteHex8(digits, value);
   out->append(digits, 8);
+}
+
+void WriteHex8(char* out, uint32_t value) {
+  // Two digits at a time, from a table of every byte's: the listing writes
+  // two numbers a line for every entry, a million of them in a large archive.
+  for (int i = 3; i >= 0; --i) {
+    memcpy(out + 2 * i, kBytePairs.digits + 2 * (value & 0xFF), 2);
+    value >>= 8;
+  }
 }

@@ -1,6 +1,7 @@
 #include "archive/table.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "archive/hex.h"
 #include "archive/layout.h"
@@ -12,6 +13,15 @@ namespace {
 
 // The table is read this many slots at a time.
 constexpr uint32_t kSlotBatch = 1 << 16;
+
+// A stable sort, skipped where the entries are in order already, as the
+// tables fsdpack writes are: a stable sort of a million ordered entries
+// still moves every one of them about twenty times.
+template <typename Before>
+void SortStably(TMas& Items, Before before) {
+  if (!std::is_sorted(Items.begin(), Items.end(), before))
+    std::stable_sort(Items.begin(), Items.end(), before);
+}
 
 }  // namespace
 
@@ -56,22 +66,19 @@ TMas ReadTable(FileStream& archive, uint32_t count, std::vector<unsigned char>* 
 void ListTable(TMas& Items, uint64_t archive_size) {
   SortByOffset(Items);
   DeriveLengths(Items, static_cast<uint32_t>(archive_size));
-  std::string line;
+  char line[kListingLineLength];
   for (const TEntry& entry : Items) {
-    line.clear();
-    AppendListingLine(&line, entry);
-    ConsoleWriteLine(line);
+    FormatListingLine(entry, line);
+    ConsoleWriteLine(std::string_view(line, sizeof line));
   }
 }
 
 void SortByOffset(TMas& Items) {
-  std::stable_sort(Items.begin(), Items.end(),
-                   [](const TEntry& a, const TEntry& b) { return a.Offset < b.Offset; });
+  SortStably(Items, [](const TEntry& a, const TEntry& b) { return a.Offset < b.Offset; });
 }
 
 void SortByIndex(TMas& Items) {
-  std::stable_sort(Items.begin(), Items.end(),
-                   [](const TEntry& a, const TEntry& b) { return a.Index < b.Index; });
+  SortStably(Items, [](const TEntry& a, const TEntry& b) { return a.Index < b.Index; });
 }
 
 void DeriveLengths(TMas& Items, uint32_t archive_size) {
@@ -110,10 +117,16 @@ std::vector<bool> SlotsWithData(const TMas& Items) {
   return with_data;
 }
 
+void FormatListingLine(const TEntry& entry, char* line) {
+  WriteHex8(line, entry.Offset);
+  line[8] = '|';
+  WriteHex8(line + 9, entry.Length);
+}
+
 void AppendListingLine(std::string* out, const TEntry& entry) {
-  AppendHex8(out, entry.Offset);
-  *out += '|';
-  AppendHex8(out, entry.Length);
+  char line[kListingLineLength];
+  FormatListingLine(entry, line);
+  out->append(line, sizeof line);
 }
 
 uint32_t EntriesBacked(FileStream& archive) {

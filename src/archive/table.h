@@ -1,6 +1,7 @@
 #ifndef FSDPACK_ARCHIVE_TABLE_H_
 #define FSDPACK_ARCHIVE_TABLE_H_
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <string>
@@ -64,7 +65,10 @@ uint64_t DataBytes(const TMas& Items, uint64_t archive_size);
 // Whether each slot has data, by index.
 std::vector<bool> SlotsWithData(const TMas& Items);
 
-// "OOOOOOOO|LLLLLLLL": old offset and length, eight hexadecimal digits each.
+// "OOOOOOOO|LLLLLLLL": old offset and length, eight hexadecimal digits each,
+// written at `line` (kListingLineLength characters) or appended.
+constexpr size_t kListingLineLength = 17;
+void FormatListingLine(const TEntry& entry, char* line);
 void AppendListingLine(std::string* out, const TEntry& entry);
 
 #endif  // FSDPACK_ARCHIVE_TABLE_H_

@@ -60,7 +60,8 @@ bool DisconnectConsoleFrom(const FileIdentity& file) {
 void ConsoleWriteLine(std::string_view text) {
   if (output_cut) return;
   output.append(text.data(), text.size());
-  output.append("\r\n");
+  output.push_back('\r');
+  output.push_back('\n');
   if (output_is_terminal || output.size() >= kOutputBufferSize) ConsoleFlush();
 }
 

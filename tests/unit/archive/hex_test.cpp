@@ -15,6 +15,7 @@ TEST(FormatHex, PadsButNeverCuts) {
       {0, 2, "00"},      {10, 2, "0A"},           {0xFF, 2, "FF"},
       {0x100, 2, "100"}, {0xABCDE, 1, "ABCDE"},   {0, 8, "00000000"},
       {0xC0, 8, "000000C0"}, {0xFFFFFFFF, 8, "FFFFFFFF"}, {0x80000000, 2, "80000000"},
+      {0x89ABCDEF, 8, "89ABCDEF"}, {0x01234567, 8, "01234567"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FormatHex(c.value, c.digits), c.text);
