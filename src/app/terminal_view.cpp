@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "archive/hex.h"
+#include "archive/replacement_name.h"
 #include "archive/table.h"
 #include "platform/console.h"
 
@@ -128,9 +129,8 @@ void TerminalView::ShowProgress() {
   shown_width_ = width > shown_width_ ? width : shown_width_;
 }
 
-void TerminalView::Replaced(uint32_t index, const std::string& name, uint64_t size,
-                            uint64_t old_length) {
-  replaced_.push_back({index, name, size, old_length});
+void TerminalView::Replaced(uint32_t index, uint64_t size, uint64_t old_length) {
+  replaced_.push_back({index, std::string(), size, old_length});
 }
 
 void TerminalView::Kept(const std::string& name) {
@@ -153,6 +153,8 @@ void TerminalView::TellWhatWentIn(const std::string& path,
   for (const ReplacedEntry& entry : replaced_) used.insert(entry.index);
   std::stable_sort(replaced_.begin(), replaced_.end(),
                    [](const ReplacedEntry& a, const ReplacedEntry& b) { return a.index < b.index; });
+  for (size_t i = 0; i < replaced_.size() && i < kNamesShown; ++i)
+    replaced_[i].name = ReplacementName(path, replaced_[i].index);
   std::vector<NearMiss> misses = FindNearMisses(path, folder_names, with_data_, used);
   options_.write(Lines(WhatWentInLines(total_entries_, replaced_, misses)));
 }

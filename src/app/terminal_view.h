@@ -33,7 +33,7 @@ TerminalViewOptions ToolViewOptions();
 // An entry whose data came from a replacement file.
 struct ReplacedEntry {
   uint32_t index;
-  std::string name;
+  std::string name;  // given to those shown
   uint64_t size, old_length;
 };
 
@@ -46,8 +46,7 @@ class TerminalView : public PassEvents {
 
   void Begin(const TMas& items, uint64_t bytes) override;
   void Advance(uint64_t entries, uint64_t bytes) override;
-  void Replaced(uint32_t index, const std::string& name, uint64_t size,
-                uint64_t old_length) override;
+  void Replaced(uint32_t index, uint64_t size, uint64_t old_length) override;
   void Kept(const std::string& name) override;
   void End() override;
 

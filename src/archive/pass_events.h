@@ -26,11 +26,11 @@ class PassEvents {
     (void)entries;
     (void)bytes;
   }
-  // fsdpack: the entry's data came from the replacement file `name`.
-  virtual void Replaced(uint32_t index, const std::string& name, uint64_t size,
-                        uint64_t old_length) {
+  // fsdpack: the entry's data came from its replacement file. Its name is
+  // not passed: made for every entry replaced, it cost more than the rest of
+  // the event, and one who shows names shows a few.
+  virtual void Replaced(uint32_t index, uint64_t size, uint64_t old_length) {
     (void)index;
-    (void)name;
     (void)size;
     (void)old_length;
   }

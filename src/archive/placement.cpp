@@ -38,8 +38,7 @@ void PlaceBlocksOneByOne(const ReplacementLookup& replacements, TMas& items,
     StartBlock(entry, created);
     uint64_t start = created.Position();
     if (AppendReplacement(replacements, entry.Index, created))
-      events.Replaced(entry.Index, ReplacementName(replacements.path, entry.Index),
-                      created.Position() - start, length);
+      events.Replaced(entry.Index, created.Position() - start, length);
     else
       created.CopyFrom(old, length);
     events.Advance(1, DataHeld(items, i, old.Size()));
@@ -170,8 +169,7 @@ class BlockPlacer {
       TEntry& entry = items_[i];
       uint64_t held = DataHeld(items_, i, old_.Size());
       const FoundReplacement& found = read_ahead_.Found(k);
-      events_.Replaced(entry.Index, ReplacementName(lookup_.path, entry.Index), found.size,
-                       DataLength(items_, i, old_.Size()));
+      events_.Replaced(entry.Index, found.size, DataLength(items_, i, old_.Size()));
       entry.Offset = static_cast<uint32_t>(written.start + written.starts[k - next_candidate_]);
       events_.Advance(1, held);
     }
@@ -187,8 +185,7 @@ class BlockPlacer {
     StartBlock(entry, created_);
     if (found.kind == FoundReplacement::Kind::kData) {
       created_.WriteBuffer(found.data, found.size);
-      events_.Replaced(entry.Index, ReplacementName(lookup_.path, entry.Index), found.size,
-                       length);
+      events_.Replaced(entry.Index, found.size, length);
       events_.Advance(1, DataHeld(items_, i, old_.Size()));
       return;
     }
@@ -199,7 +196,7 @@ class BlockPlacer {
       uint64_t size = file->Size();
       created_.CopyFrom(*file, size);
       file->Close();
-      events_.Replaced(entry.Index, name, size, length);
+      events_.Replaced(entry.Index, size, length);
     } else {
       old_.SetPosition(old_offset);
       created_.CopyFrom(old_, length);
