@@ -13,6 +13,10 @@ constexpr uint32_t kHeaderWord = 0x0BAD;
 
 std::string SmallArchive() { return OldArchive(kHeaderWord, {{0x10, 1}}, 0x20); }
 
+// An archive of as many entries of a byte each, entry 0x9C4 among them.
+constexpr uint32_t kManyEntries = 3000;
+constexpr uint32_t kManyTableEnd = 8 + 8 * kManyEntries;
+
 // A run whose standard output (or error, with `into_error`) goes into
 // `target` as "> target" (">> target" with `append`) would send it.
 Case Redirected(const std::string& name, Tool tool, const std::string& target, bool append,
@@ -56,10 +60,23 @@ std::vector<Case> AllCases() {
       Redirected("unpack_output_appended_to_the_archive", Tool::kFsdunpack, "a.fsd", true);
   unpack_onto_archive.files = {{"a.fsd", SmallArchive()}};
 
+  // Among thousands of entries the names are looked up a chunk at a time,
+  // ahead of the comparison: one far down the table is found all the same,
+  // and named as the one refused.
+  std::vector<Slot> slots;
+  for (uint32_t i = 0; i < kManyEntries; ++i) slots.push_back({kManyTableEnd + i, i});
+  std::string many = OldArchive(kHeaderWord, slots, kManyTableEnd + kManyEntries);
+  Case far_replacement = Redirected("pack_output_appended_to_a_replacement_far_down",
+                                    Tool::kFsdpack, "a_9C4.msg.z", true);
+  far_replacement.files = {{"a.fsd", many}, {"a_9C4.msg.z", "precious"}};
+  Case far_name = Redirected("unpack_output_into_an_entry_name_far_down", Tool::kFsdunpack,
+                             "a_9C4.msg.z", false);
+  far_name.files = {{"a.fsd", many}};
+
   // The usage line waits for Enter; input that is closed ends the wait.
-  std::vector<Case> cases = {into_new,         onto_archive,     onto_replacement,
-                             error_onto_archive, unpack_into_name, unpack_short_table,
-                             unpack_onto_archive};
+  std::vector<Case> cases = {into_new,          onto_archive,       onto_replacement,
+                             error_onto_archive, unpack_into_name,   unpack_short_table,
+                             unpack_onto_archive, far_replacement,   far_name};
   for (Tool tool : {Tool::kFsdpack, Tool::kFsdunpack}) {
     Case usage;
     usage.name = tool == Tool::kFsdpack ? "pack_usage_with_input_closed"
