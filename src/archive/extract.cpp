@@ -102,7 +102,7 @@ void ExtractArchive(const std::string& Path, const Strategy& strategy, PassEvent
                    "The archive's name has no lower-case .fsd to form entry names from");
   uint32_t backed = EntriesBacked(archive);
   ReplacementLookup names = PrepareReplacementLookup(Path, strategy.listed_lookup, backed);
-  std::string written_into = DisconnectConsoleFromReplacements(names, backed, strategy.worker_threads);
+  std::string written_into = DisconnectConsoleFromReplacements(names, backed);
   if (!written_into.empty())
     RaiseFileError(ErrorKind::EFCreateError, written_into, BusyFileError());
   archive.SetPosition(0);

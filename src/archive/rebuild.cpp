@@ -75,7 +75,7 @@ void RebuildArchive(const std::string& Path, const Strategy& strategy, PassEvent
   // unless nearly every entry has one.
   uint32_t backed = EntriesBacked(old);
   ReplacementLookup lookup = PrepareReplacementLookup(Path, strategy.listed_lookup, backed);
-  if (!DisconnectConsoleFromReplacements(lookup, backed, strategy.worker_threads).empty())
+  if (!DisconnectConsoleFromReplacements(lookup, backed).empty())
     RaiseFileError(ErrorKind::EFCreateError, new_path, BusyFileError());
   if (NeedsNewFolderBeside(Path)) {
     int error = MakeDirectory(new_path.substr(0, DirectoryPartLength(new_path)));

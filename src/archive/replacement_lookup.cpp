@@ -10,7 +10,6 @@
 #include "platform/directory.h"
 #include "platform/failure.h"
 #include "platform/file_stream.h"
-#include "util/ordered_work.h"
 
 namespace {
 
@@ -147,38 +146,16 @@ void RefuseConsoleInto(const FileIdentity& file, const std::string& name) {
   if (DisconnectConsoleFrom(file)) RaiseFileError(ErrorKind::EFCreateError, name, BusyFileError());
 }
 
-std::string DisconnectConsoleFromReplacements(const ReplacementLookup& lookup, uint32_t count,
-                                              unsigned threads) {
+std::string DisconnectConsoleFromReplacements(const ReplacementLookup& lookup, uint32_t count) {
   if (!ConsoleWritesIntoAFile()) return "";
   count = EntriesWithOwnNames(lookup, count);
-  // Each name costs a system call (100,000 of them made a run half as long
-  // again), so the names' files are looked up ahead on the threads, a chunk
-  // of names at a time, and compared here in order.
-  constexpr uint32_t kNamesPerChunk = 1024;
-  constexpr size_t kChunksAhead = 8;
-  size_t chunks = (count + size_t{kNamesPerChunk} - 1) / kNamesPerChunk;
-  std::vector<std::vector<FileIdentity>> found(kChunksAhead);
-  OrderedWork ahead(chunks, threads, kChunksAhead, [&](size_t c, unsigned) {
-    std::vector<FileIdentity>& files = found[c % kChunksAhead];
-    files.assign(kNamesPerChunk, FileIdentity());
-    uint32_t first = static_cast<uint32_t>(c * kNamesPerChunk);
-    uint32_t end = std::min<uint64_t>(count, uint64_t{first} + kNamesPerChunk);
-    for (uint32_t Index = first; Index < end; ++Index)
-      if (MayHaveReplacement(lookup, Index))
-        files[Index - first] = IdentityOfName(ReplacementName(lookup.path, Index));
-  });
   std::string first;
   // Both streams may lead into replacement files, each into another: both
   // are cut off before the run fails.
-  for (size_t c = 0; c < chunks && ConsoleWritesIntoAFile(); ++c) {
-    ahead.Take(c);
-    const std::vector<FileIdentity>& files = found[c % kChunksAhead];
-    uint32_t start = static_cast<uint32_t>(c * kNamesPerChunk);
-    for (uint32_t i = 0; i < kNamesPerChunk && start + uint64_t{i} < count; ++i) {
-      if (DisconnectConsoleFrom(files[i]) && first.empty())
-        first = ReplacementName(lookup.path, start + i);
-      if (!ConsoleWritesIntoAFile()) break;
-    }
+  for (uint32_t Index = 0; Index < count && ConsoleWritesIntoAFile(); ++Index) {
+    if (!MayHaveReplacement(lookup, Index)) continue;
+    std::string name = ReplacementName(lookup.path, Index);
+    if (DisconnectConsoleFrom(IdentityOfName(name)) && first.empty()) first = name;
   }
   return first;
 }

@@ -64,10 +64,8 @@ void RefuseConsoleInto(const FileIdentity& file, const std::string& name);
 // Cuts standard output and standard error off from the replacement files of
 // entries 0 .. count - 1 where they write into one: the name of the first
 // such file, "" when there is none. Costs a test per name only where
-// standard output or standard error writes into a file at all; the tests
-// run on up to `threads` threads.
-std::string DisconnectConsoleFromReplacements(const ReplacementLookup& lookup, uint32_t count,
-                                              unsigned threads);
+// standard output or standard error writes into a file at all.
+std::string DisconnectConsoleFromReplacements(const ReplacementLookup& lookup, uint32_t count);
 
 // Whether entry Index may have a replacement file: false only where the
 // listing shows no name for it.
