@@ -30,12 +30,6 @@ std::string FormatHex(uint32_t value, int digits) {
   return text;
 }
 
-void AppendHex8(std::string* out, uint32_t value) {
-  char digits[8];
-  WriteHex8(digits, value);
-  out->append(digits, 8);
-}
-
 void WriteHex8(char* out, uint32_t value) {
   // Two digits at a time, from a table of every byte's: the listing writes
   // two numbers a line for every entry, a million of them in a large archive.

@@ -9,8 +9,6 @@
 // and never cut.
 std::string FormatHex(uint32_t value, int digits);
 
-// Appends exactly eight digits.
-void AppendHex8(std::string* out, uint32_t value);
 // Writes exactly eight digits at `out`; the listing's hot path.
 void WriteHex8(char* out, uint32_t value);
 

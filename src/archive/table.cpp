@@ -123,12 +123,6 @@ void FormatListingLine(const TEntry& entry, char* line) {
   WriteHex8(line + 9, entry.Length);
 }
 
-void AppendListingLine(std::string* out, const TEntry& entry) {
-  char line[kListingLineLength];
-  FormatListingLine(entry, line);
-  out->append(line, sizeof line);
-}
-
 uint32_t EntriesBacked(FileStream& archive) {
   if (archive.Size() < sizeof(uint32_t)) return 0;
   archive.SetPosition(0);

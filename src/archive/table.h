@@ -66,9 +66,8 @@ uint64_t DataBytes(const TMas& Items, uint64_t archive_size);
 std::vector<bool> SlotsWithData(const TMas& Items);
 
 // "OOOOOOOO|LLLLLLLL": old offset and length, eight hexadecimal digits each,
-// written at `line` (kListingLineLength characters) or appended.
+// written at `line` (kListingLineLength characters).
 constexpr size_t kListingLineLength = 17;
 void FormatListingLine(const TEntry& entry, char* line);
-void AppendListingLine(std::string* out, const TEntry& entry);
 
 #endif  // FSDPACK_ARCHIVE_TABLE_H_

@@ -20,9 +20,10 @@ TEST(FormatHex, PadsButNeverCuts) {
   for (const auto& c : cases) {
     EXPECT_EQ(FormatHex(c.value, c.digits), c.text);
     if (c.digits == 8) {
-      std::string appended = "x";
-      AppendHex8(&appended, c.value);
-      EXPECT_EQ(appended, std::string("x") + c.text);
+      // Eight places after an "x": a digit short or one too many shows.
+      char written[] = "x--------";
+      WriteHex8(written + 1, c.value);
+      EXPECT_EQ(std::string(written), std::string("x") + c.text);
     }
   }
 }

@@ -81,9 +81,9 @@ TEST(DataLength, TheLastEntryRunsToTheEndAtAnySize) {
 }
 
 TEST(ListingLine, EightDigitsABarEightDigits) {
-  std::string line;
-  AppendListingLine(&line, {3, 0x100, 0x80});
-  EXPECT_EQ(line, "00000100|00000080");
+  char line[kListingLineLength];
+  FormatListingLine({3, 0x100, 0x80}, line);
+  EXPECT_EQ(std::string(line, sizeof line), "00000100|00000080");
 }
 
 }  // namespace
