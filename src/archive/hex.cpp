@@ -4,7 +4,7 @@
 
 namespace {
 
-const char kDigits[] = "0123456789ABCDEF";
+constexpr char kDigits[] = "0123456789ABCDEF";
 
 struct BytePairs {
   char digits[512];
