@@ -12,8 +12,11 @@ apt-get install -y -qq "./$deb" >/dev/null
 for tool in fsdpack fsdunpack; do
   [ "$(command -v $tool)" = /usr/bin/$tool ] || { echo "$tool is not installed"; exit 1; }
 done
-[ -e /usr/share/man/man1/fsdpack.1.gz ] && [ -e /usr/share/doc/fsdpack/copyright ]
-[ -e /usr/share/doc/fsdpack/README.md.gz ] && [ ! -e /usr/share/doc/fsdpack/LICENSE ]
+for doc in /usr/share/man/man1/fsdpack.1.gz /usr/share/doc/fsdpack/copyright \
+    /usr/share/doc/fsdpack/README.md.gz; do
+  [ -e "$doc" ] || { echo "$doc is not installed"; exit 1; }
+done
+[ ! -e /usr/share/doc/fsdpack/LICENSE ] || { echo "/usr/share/doc/fsdpack/LICENSE should not be installed"; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
