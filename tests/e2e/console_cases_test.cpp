@@ -60,9 +60,8 @@ std::vector<Case> AllCases() {
       Redirected("unpack_output_appended_to_the_archive", Tool::kFsdunpack, "a.fsd", true);
   unpack_onto_archive.files = {{"a.fsd", SmallArchive()}};
 
-  // Among thousands of entries the names are looked up a chunk at a time,
-  // ahead of the comparison: one far down the table is found all the same,
-  // and named as the one refused.
+  // Among thousands of entries, the file the output goes into is found far
+  // down the table all the same, and named as the one refused.
   std::vector<Slot> slots;
   for (uint32_t i = 0; i < kManyEntries; ++i) slots.push_back({kManyTableEnd + i, i});
   std::string many = OldArchive(kHeaderWord, slots, kManyTableEnd + kManyEntries);
