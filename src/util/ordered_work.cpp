@@ -1,7 +1,7 @@
 #include "util/ordered_work.h"
 
 #include <algorithm>
-#include <system_error>
+#include <new>
 
 unsigned WorkerThreads() {
   return std::max(1u, std::min(std::thread::hardware_concurrency(), 4u));
@@ -11,12 +11,22 @@ OrderedWork::OrderedWork(size_t count, unsigned threads, size_t window, Work wor
     : count_(count), window_(window), batch_(std::max<size_t>(1, window / 8)),
       work_(std::move(work)) {
   if (threads <= 1 || window == 0 || count <= 1) return;
-  done_.assign(window, 0);
-  failures_.resize(window);
+  // Everything the workers use is had before the first one starts, and a
+  // worker that cannot be had is done without: short of memory or threads,
+  // the work runs in Take, as with one thread, rather than failing a run
+  // that needs none of this.
+  try {
+    done_.assign(window, 0);
+    failures_.resize(window);
+    batch_failures_.assign(threads, std::vector<std::exception_ptr>(batch_));
+    workers_.reserve(threads);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
   for (unsigned worker = 0; worker < threads; ++worker) {
     try {
       workers_.emplace_back(&OrderedWork::RunWorker, this, worker);
-    } catch (const std::system_error&) {
+    } catch (...) {
       break;
     }
   }
@@ -33,7 +43,8 @@ OrderedWork::~OrderedWork() {
 }
 
 void OrderedWork::RunWorker(unsigned worker) {
-  std::vector<std::exception_ptr> failures(batch_);
+  // Allocates nothing itself: whatever work(k) throws is k's outcome.
+  std::vector<std::exception_ptr>& failures = batch_failures_[worker];
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     // A whole batch must fit in the window.

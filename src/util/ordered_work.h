@@ -20,10 +20,10 @@
 //
 // A worker takes a few k at a time and hands them over together, so that
 // threads meet, and sleep and wake, once per batch rather than once per k.
-// With one thread, or where no thread can be started, work(k) runs inside
-// Take(k). Once the destructor runs, a worker takes no further k, not even
-// the rest of its batch; the k in hand runs to its end before the
-// destructor returns.
+// With one thread, or where no thread or no memory for them can be had,
+// work(k) runs inside Take(k). Once the destructor runs, a worker takes no
+// further k, not even the rest of its batch; the k in hand runs to its end
+// before the destructor returns.
 class OrderedWork {
  public:
   using Work = std::function<void(size_t k, unsigned worker)>;
@@ -61,6 +61,7 @@ class OrderedWork {
   std::atomic<bool> stopping_{false};
   std::vector<char> done_;
   std::vector<std::exception_ptr> failures_;
+  std::vector<std::vector<std::exception_ptr>> batch_failures_;  // each worker's own
   std::vector<std::thread> workers_;
 };
 
