@@ -10,6 +10,7 @@
 #include "app/command_options.h"
 #include "app/failure_report.h"
 #include "app/terminal_view.h"
+#include "archive/refusals.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/directory.h"
@@ -17,7 +18,20 @@
 #include "platform/program_info.h"
 #include "util/ordered_work.h"
 
+namespace {
+
+// What the fast ways take of the address space at most beside the plain
+// way's needs: threads with their stacks and heaps, views of the old
+// archive, replacement files read ahead.
+constexpr uint64_t kFastWaysAddressSpace = 256 << 20;
+
+}  // namespace
+
 Strategy FastStrategy() {
+  // Under a tighter limit (ulimit -v) they would take the room the plain
+  // way needs: such a run takes the plain way from the start, and so ends
+  // as it does.
+  if (AddressSpaceLimit() < kFastWaysAddressSpace) return PlainStrategy();
   Strategy fast;
   fast.worker_threads = WorkerThreads();
   fast.listed_lookup = true;
@@ -55,16 +69,35 @@ std::vector<std::string> FolderNames(const std::string& path) {
   return names;
 }
 
+// The pass on one archive. The fast ways need memory of their own (a
+// listing of the folder, threads, data read ahead): a pass that finds none
+// before it has told anything is run again the plain way, which needs no
+// more than that, so that a run completes wherever the plain way's does.
+// Past that point each pass drops its work ahead itself where memory runs
+// short.
+void RunPass(const ConsoleTool& tool, const std::string& path, const Strategy& strategy,
+             TerminalView* view) {
+  uint64_t lines = ConsoleLinesWritten();
+  try {
+    tool.pass(path, strategy, view);
+    return;
+  } catch (const std::bad_alloc&) {
+    if (!TakesFastWays(strategy) || ConsoleLinesWritten() != lines) throw;
+  }
+  tool.pass(path, PlainStrategy(), view);
+}
+
 void RunPasses(const ConsoleTool& tool, const std::vector<std::string>& paths,
                const Strategy& strategy, TerminalView* view) {
+  RefuseConsoleIntoRun(paths, tool.rebuilds);
   for (const std::string& path : paths) {
     // As ls heads each of several folders: which archive the lines are of.
     if (paths.size() > 1) ConsoleWriteLine(path + ":");
-    tool.pass(path, strategy, view);
+    RunPass(tool, path, strategy, view);
     if (view != nullptr) {
       // Standard output first, so that the terminal shows it in order.
       ConsoleFlush();
-      if (tool.tells_what_went_in)
+      if (tool.rebuilds)
         view->TellWhatWentIn(path, FolderNames(path));
       else
         view->TellKept();

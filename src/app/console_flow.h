@@ -20,9 +20,9 @@ struct ConsoleTool {
   // The work on one archive, given its path exactly as typed; `events` is
   // what a person at a terminal sees of it, or null.
   void (*pass)(const std::string& Path, const Strategy& strategy, PassEvents* events);
-  // After each archive a terminal is told what went in (fsdpack), else
-  // which names were kept (fsdunpack).
-  bool tells_what_went_in;
+  // Whether the pass writes a new archive for each (fsdpack): a terminal is
+  // then told after each archive what went in, else which names were kept.
+  bool rebuilds;
 };
 
 // The run both tools share: --help or --version alone; else the banner, and

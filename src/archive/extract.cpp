@@ -8,6 +8,7 @@
 
 #include "util/ordered_work.h"
 #include "archive/pass_events.h"
+#include "archive/refusals.h"
 #include "archive/replacement_lookup.h"
 #include "archive/replacement_name.h"
 #include "archive/table.h"
@@ -102,9 +103,7 @@ void ExtractArchive(const std::string& Path, const Strategy& strategy, PassEvent
                    "The archive's name has no lower-case .fsd to form entry names from");
   uint32_t backed = EntriesBacked(archive);
   ReplacementLookup names = PrepareReplacementLookup(Path, strategy.listed_lookup, backed);
-  std::string written_into = DisconnectConsoleFromReplacements(names, backed);
-  if (!written_into.empty())
-    RaiseFileError(ErrorKind::EFCreateError, written_into, BusyFileError());
+  RefuseConsoleIntoReplacements(names, backed);
   archive.SetPosition(0);
   uint32_t entry_count = ReadWord(archive);
   ReadWord(archive);  // HeaderWord
@@ -128,7 +127,7 @@ void ExtractArchive(const std::string& Path, const Strategy& strategy, PassEvent
         // A name that is there is kept, and the entry's data is not read.
         told_ahead[k % kWindow] = 0;
         if (ReplacementNameTaken(names, entry.Index)) return;
-        auto file = std::make_unique<NewFile>(ReplacementName(Path, entry.Index));
+        auto file = std::make_unique<NewFile>(ReplacementName(Path, entry.Index), ".fsdunpack-");
         // A worker takes kWindow / 8 entries at a time: a span read for the
         // first of them holds the rest where they lie back to back.
         size_t last = std::min(with_data.size(), k + kWindow / 8) - 1;
@@ -140,7 +139,9 @@ void ExtractArchive(const std::string& Path, const Strategy& strategy, PassEvent
         made[k % kWindow] = std::move(file);
       },
       [&] {
+        // What the workers made and hold goes, their memory with it.
         for (std::unique_ptr<NewFile>& file : made) file.reset();
+        for (ArchiveSpan& span : spans) span = ArchiveSpan();
       },
       [&](size_t k) {
         std::unique_ptr<NewFile> file = std::move(made[k % kWindow]);

@@ -16,7 +16,8 @@ class PassEvents {
  public:
   virtual ~PassEvents() = default;
   // The table as read (in offset order, lengths known), and the bytes of
-  // data the pass is to move.
+  // data the pass is to move. It may come again, where a pass starts its
+  // placement over: what was told since the first is void.
   virtual void Begin(const TMas& items, uint64_t bytes) {
     (void)items;
     (void)bytes;

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "archive/replacement_name.h"
-#include "platform/console.h"
 #include "platform/directory.h"
 #include "platform/failure.h"
 #include "platform/file_stream.h"
@@ -26,13 +25,6 @@ bool FoldsPredictably(const std::string& leaf) {
   for (char c : leaf)
     if (static_cast<unsigned char>(c) >= 0x80) return false;
   return leaf.empty() || (leaf.back() != '.' && leaf.back() != ' ');
-}
-
-// How many of entries 0 .. count - 1 have names of their own: without a
-// ".fsd" in the path every entry's name is the same, the path itself.
-uint32_t EntriesWithOwnNames(const ReplacementLookup& lookup, uint32_t count) {
-  return count > 1 && ReplacementName(lookup.path, 0) == ReplacementName(lookup.path, 1) ? 1
-                                                                                         : count;
 }
 
 // Entries' names that lie in one directory and differ only in the index:
@@ -59,7 +51,9 @@ bool NamesDifferOnlyInIndex(const std::string& Path, NamePattern* pattern) {
   return true;
 }
 
-void ListDirectoryOf(ReplacementLookup* lookup) {
+}  // namespace
+
+void ListReplacementFolder(ReplacementLookup* lookup) {
   NamePattern pattern;
   lookup->listing_deferred = false;
   if (!NamesDifferOnlyInIndex(lookup->path, &pattern)) return;
@@ -85,6 +79,8 @@ void ListDirectoryOf(ReplacementLookup* lookup) {
   }
 }
 
+namespace {
+
 // Whether at least three in four of a few names spread over entries
 // 0 .. count - 1 are there. A name without a file costs a failed open,
 // about what two names of a listing cost, so then the listing would cost
@@ -108,7 +104,7 @@ ReplacementLookup PrepareReplacementLookup(const std::string& Path, bool listed,
   if (MostEntriesHaveFiles(Path, count))
     lookup.listing_deferred = true;
   else
-    ListDirectoryOf(&lookup);
+    ListReplacementFolder(&lookup);
   return lookup;
 }
 
@@ -124,40 +120,6 @@ std::string FindReplacement(const ReplacementLookup& lookup, uint32_t Index) {
 
 bool ReplacementNameTaken(const ReplacementLookup& lookup, uint32_t Index) {
   return MayHaveReplacement(lookup, Index) && NameExists(ReplacementName(lookup.path, Index));
-}
-
-bool IsAnyReplacementFile(const FileStream& file, ReplacementLookup* to_list,
-                          uint32_t count) {
-  bool other_names = file.MayHaveOtherNames();
-  if (count == 0 || (!other_names && file.Size() == 0)) return false;
-  if (to_list->listing_deferred) ListDirectoryOf(to_list);
-  const ReplacementLookup& lookup = *to_list;
-  count = EntriesWithOwnNames(lookup, count);
-  for (uint32_t Index = 0; Index < count; ++Index) {
-    if (!MayHaveReplacement(lookup, Index) ||
-        (lookup.listed && !other_names && lookup.linked_indexes.count(Index) == 0))
-      continue;
-    if (file.IsSameFileAs(ReplacementName(lookup.path, Index))) return true;
-  }
-  return false;
-}
-
-void RefuseConsoleInto(const FileIdentity& file, const std::string& name) {
-  if (DisconnectConsoleFrom(file)) RaiseFileError(ErrorKind::EFCreateError, name, BusyFileError());
-}
-
-std::string DisconnectConsoleFromReplacements(const ReplacementLookup& lookup, uint32_t count) {
-  if (!ConsoleWritesIntoAFile()) return "";
-  count = EntriesWithOwnNames(lookup, count);
-  std::string first;
-  // Both streams may lead into replacement files, each into another: both
-  // are cut off before the run fails.
-  for (uint32_t Index = 0; Index < count && ConsoleWritesIntoAFile(); ++Index) {
-    if (!MayHaveReplacement(lookup, Index)) continue;
-    std::string name = ReplacementName(lookup.path, Index);
-    if (DisconnectConsoleFrom(IdentityOfName(name)) && first.empty()) first = name;
-  }
-  return first;
 }
 
 bool AppendReplacement(const ReplacementLookup& lookup, uint32_t Index,

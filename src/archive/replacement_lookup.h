@@ -11,7 +11,6 @@
 #include "archive/replacement_name.h"
 
 class FileStream;
-struct FileIdentity;
 
 
 // Finds the replacement files of one archive. Testing every entry's name
@@ -43,29 +42,8 @@ std::string FindReplacement(const ReplacementLookup& lookup, uint32_t Index);
 // directory, a link, even one that leads nowhere.
 bool ReplacementNameTaken(const ReplacementLookup& lookup, uint32_t Index);
 
-// Whether `file`, about to be emptied and written, is the replacement file
-// of one of entries 0 .. count - 1 under another name. Each name tested
-// costs a system call, so only names that can be it are: where `file` has a
-// single link and its path passes through no symbolic link, no other name
-// reaches it but through a link of its own, and one that holds no data yet
-// loses nothing by being emptied, as a replacement file reached through a
-// link is refused when it is read. A listing left until needed is made here,
-// as it tells which names may be links.
-bool IsAnyReplacementFile(const FileStream& file, ReplacementLookup* lookup, uint32_t count);
-
-// Standard output and standard error never write into a file the run reads
-// or writes: the shell opens a redirection's file ("> new/data.fsd",
-// ">> data.fsd", "> data_00.msg.z") before the run starts. Where one does
-// write into `file`, it is cut off from it (DisconnectConsoleFrom) and the
-// run fails with EFCreateError naming `name`: the system's text for a busy
-// file.
-void RefuseConsoleInto(const FileIdentity& file, const std::string& name);
-
-// Cuts standard output and standard error off from the replacement files of
-// entries 0 .. count - 1 where they write into one: the name of the first
-// such file, "" when there is none. Costs a test per name only where
-// standard output or standard error writes into a file at all.
-std::string DisconnectConsoleFromReplacements(const ReplacementLookup& lookup, uint32_t count);
+// Makes the listing that was left until needed (listing_deferred).
+void ListReplacementFolder(ReplacementLookup* lookup);
 
 // Whether entry Index may have a replacement file: false only where the
 // listing shows no name for it.

@@ -24,4 +24,10 @@ struct Strategy {
 // copied by itself: the plain way, the reference for every other.
 inline Strategy PlainStrategy() { return Strategy(); }
 
+// Whether `strategy` takes any way but the plain one.
+inline bool TakesFastWays(const Strategy& strategy) {
+  return strategy.worker_threads > 1 || strategy.listed_lookup || strategy.merged_copies ||
+         strategy.kernel_copies;
+}
+
 #endif  // FSDPACK_ARCHIVE_STRATEGY_H_

@@ -126,8 +126,11 @@ void FormatListingLine(const TEntry& entry, char* line) {
 uint32_t EntriesBacked(FileStream& archive) {
   if (archive.Size() < sizeof(uint32_t)) return 0;
   archive.SetPosition(0);
-  uint32_t entry_count = ReadWord(archive);
-  uint64_t backed = archive.Size() > kHeaderSize ? (archive.Size() - kHeaderSize) / kSlotSize : 0;
+  return EntriesBackedBy(ReadWord(archive), archive.Size());
+}
+
+uint32_t EntriesBackedBy(uint32_t entry_count, uint64_t size) {
+  uint64_t backed = size > kHeaderSize ? (size - kHeaderSize) / kSlotSize : 0;
   return static_cast<uint32_t>(std::min<uint64_t>(entry_count, backed));
 }
 

@@ -25,6 +25,8 @@ uint32_t ReadWord(FileStream& stream);
 // Reads nothing but the count, and fails at nothing; without a whole count
 // there are none.
 uint32_t EntriesBacked(FileStream& archive);
+// The same for an archive of `size` bytes whose count is `entry_count`.
+uint32_t EntriesBackedBy(uint32_t entry_count, uint64_t size);
 
 // Reads `count` slots from the stream's position into a table in index
 // order. The raw slots are appended to `slots` and written to `copy_to`

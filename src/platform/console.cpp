@@ -17,6 +17,7 @@ bool error_is_terminal = false;
 // and whether they were cut off from them.
 FileIdentity output_file, error_file;
 bool output_cut = false, error_cut = false;
+uint64_t lines_written = 0;
 
 }  // namespace
 
@@ -57,7 +58,10 @@ bool DisconnectConsoleFrom(const FileIdentity& file) {
   return into_output || into_error;
 }
 
+uint64_t ConsoleLinesWritten() { return lines_written; }
+
 void ConsoleWriteLine(std::string_view text) {
+  ++lines_written;
   if (output_cut) return;
   output.append(text.data(), text.size());
   output.push_back('\r');

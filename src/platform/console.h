@@ -1,6 +1,8 @@
 #ifndef FSDPACK_PLATFORM_CONSOLE_H_
 #define FSDPACK_PLATFORM_CONSOLE_H_
 
+#include <stdint.h>
+
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,8 @@ void ConsoleStart();
 
 // Writes `text` and CR LF.
 void ConsoleWriteLine(std::string_view text);
+// How many lines ConsoleWriteLine has taken so far.
+uint64_t ConsoleLinesWritten();
 void ConsoleFlush();
 
 // Waits for one line on standard input and gives it without its line end.

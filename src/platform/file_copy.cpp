@@ -4,7 +4,6 @@
 #include <string.h>
 
 #include <algorithm>
-#include <system_error>
 
 #include "platform/failure.h"
 #include "platform/file_native.h"
@@ -365,8 +364,8 @@ void FileStream::MapNextViewAhead(bool streaming) {
       if (retired != nullptr) NativeUnmapView(retired, retired_length);
       return NativeMapView(file, start, length);
     });
-  } catch (const std::system_error&) {
-    return;  // no thread to be had: the next view is mapped when needed
+  } catch (...) {
+    return;  // no thread or memory to be had: the next view is mapped when needed
   }
   ahead_start_ = start;
   ahead_length_ = length;

@@ -31,6 +31,9 @@ FileIdentity NativeIdentityOfName(const std::string& path);
 // `path` is the name `file` was opened by.
 bool NativeMayHaveOtherNames(intptr_t file, const std::string& path);
 
+NameFacts NativeFactsOfName(const std::string& path);
+int NativeReplaceableError(const std::string& path);
+
 // One transfer of at most `count` bytes at `offset`, retried when interrupted:
 // the bytes moved, 0 at the end of the file, -1 on error.
 int64_t NativeReadAt(intptr_t file, void* data, size_t count, uint64_t offset);

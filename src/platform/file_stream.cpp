@@ -6,6 +6,7 @@
 
 #include "platform/failure.h"
 #include "platform/file_native.h"
+#include "platform/new_file.h"
 
 namespace {
 
@@ -35,6 +36,23 @@ SmallFile ReadSmallFile(const std::string& path, uint64_t limit, std::vector<cha
 }
 
 bool NameExists(const std::string& path) { return NativeNameExists(path); }
+
+NameFacts FactsOfName(const std::string& path) { return NativeFactsOfName(path); }
+
+int ReplaceableError(const std::string& path) { return NativeReplaceableError(path); }
+
+bool PeekFile(const std::string& path, void* data, size_t count, uint64_t* size) {
+  intptr_t file = kNoFile;
+  if (NativeOpen(path, FileMode::kOpenReadShared, &file, size) != 0) return false;
+  size_t got = 0;
+  while (got < count) {
+    int64_t n = NativeReadAt(file, static_cast<char*>(data) + got, count - got, got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  NativeClose(file, true);
+  return got == count;
+}
 
 FileStream::FileStream(const std::string& path, FileMode mode)
     : path_(path), file_(kNoFile), shared_(mode == FileMode::kOpenReadShared) {
@@ -66,8 +84,25 @@ std::unique_ptr<FileStream> FileStream::OpenIfFile(const std::string& path, File
   RaiseFileError(ErrorKind::EFOpenError, path, error);
 }
 
+std::unique_ptr<FileStream> FileStream::CreateNew(const std::string& path,
+                                                  const std::string& temporary_prefix) {
+  auto file = std::make_unique<NewFile>(path, temporary_prefix);
+  std::unique_ptr<FileStream> stream(new FileStream(path, file->Native(), 0));
+  stream->new_file_ = std::move(file);
+  return stream;
+}
+
+void FileStream::Commit() {
+  Flush();
+  file_ = kNoFile;
+  std::unique_ptr<NewFile> file = std::move(new_file_);
+  file->CommitReplacing();
+}
+
 FileStream::~FileStream() {
   DropView();
+  // A new file that was not committed goes, and nothing of it is written.
+  if (new_file_) return;
   if (file_ == kNoFile) return;
   // Only reached without Close() on the way out of a failure: keep what was
   // written before it, and let the first failure be the one reported.
@@ -80,6 +115,11 @@ FileStream::~FileStream() {
 
 void FileStream::Close() {
   DropView();
+  if (new_file_) {
+    // Closed without Commit(): dropped.
+    new_file_.reset();
+    file_ = kNoFile;
+  }
   if (file_ == kNoFile) return;
   Flush();
   NativeClose(file_, shared_);
@@ -269,6 +309,17 @@ void FileStream::DiscardFrom(uint64_t end) {
     if (NativeTruncate(file_, end) != 0)
       Raise(ErrorKind::EWriteError, kStreamWriteError);
   }
+  end_ = end;
+  position_ = end;
+}
+
+void FileStream::Rewind(uint64_t end) {
+  gathered_.clear();
+  gathered_bytes_ = 0;
+  gathered_pieces_ = 0;
+  buffer_used_ = 0;
+  failed_block_by_block_ = false;
+  if (NativeTruncate(file_, end) != 0) Raise(ErrorKind::EWriteError, kStreamWriteError);
   end_ = end;
   position_ = end;
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class NewFile;
+
 // True when `path` names an existing file that is not a directory; a link
 // counts by what it points to.
 bool FileExists(const std::string& path);
@@ -57,6 +59,28 @@ inline bool SameFile(const FileIdentity& a, const FileIdentity& b) {
 // The identity of the regular file `path` names, links followed; unknown
 // when it names none.
 FileIdentity IdentityOfName(const std::string& path);
+
+// What a name reaches, links followed: the identity of the regular file
+// (unknown where it names none), its size, and whether another name may
+// reach it (as FileStream::MayHaveOtherNames).
+struct NameFacts {
+  FileIdentity identity;
+  uint64_t size = 0;
+  bool may_have_other_names = true;
+};
+NameFacts FactsOfName(const std::string& path);
+
+// What a new file that is to take the name `path` in place of what has it
+// meets there, found as opening that for writing would find it, without
+// creating or changing anything: the system's error code for a directory,
+// something that is no regular file, a file that may not be written, or one
+// held by another program; 0 where nothing has the name, or a link has it,
+// which is replaced itself, never what it leads to.
+int ReplaceableError(const std::string& path);
+
+// The first `count` bytes of the regular file `path`, and its size, read
+// shared; false where it holds fewer or cannot be read, which is no failure.
+bool PeekFile(const std::string& path, void* data, size_t count, uint64_t* size);
 
 // What ReadSmallFile found.
 enum class SmallFile {
@@ -108,6 +132,12 @@ class FileStream {
   // directory): the existence test and the open in one. EFOpenError when it
   // names a file that cannot be opened.
   static std::unique_ptr<FileStream> OpenIfFile(const std::string& path, FileMode mode);
+  // A new file on its way to `path`, written unnamed (or under a temporary
+  // name that starts with `temporary_prefix`) and given the name by
+  // Commit() alone: dropped without it, nothing of it remains. EFCreateError
+  // naming `path` when it cannot be made.
+  static std::unique_ptr<FileStream> CreateNew(const std::string& path,
+                                               const std::string& temporary_prefix);
   FileStream(const FileStream&) = delete;
   FileStream& operator=(const FileStream&) = delete;
 
@@ -147,6 +177,12 @@ class FileStream {
   // Drops everything written from `end` on, in the buffer and in the file,
   // and moves there; EWriteError when the system refuses.
   void DiscardFrom(uint64_t end);
+  // The same without writing anything first: what waits to be written is
+  // dropped, which must all lie at `end` or beyond.
+  void Rewind(uint64_t end);
+  // Unmaps the views of this file that copies were made from, once nothing
+  // that waits to be written points into them.
+  void ReleaseViews() { DropView(); }
 
   // Appends `count` bytes from `source`'s position at this stream's position,
   // advancing both. When `source` runs out first, the target keeps the whole
@@ -176,6 +212,9 @@ class FileStream {
 
   // Writes what is buffered and closes; EWriteError when that fails.
   void Close();
+  // A stream of CreateNew: writes what is buffered and gives the file its
+  // name, replacing in one step what had it (NewFile::CommitReplacing).
+  void Commit();
 
   // Empties the file, dropping whatever is buffered, and moves to its start;
   // EFCreateError when the system refuses.
@@ -224,6 +263,7 @@ class FileStream {
 
   std::string path_;
   intptr_t file_;
+  std::unique_ptr<NewFile> new_file_;  // where made by CreateNew
   uint64_t position_ = 0;
   uint64_t end_ = 0;  // file size, counting what waits in the buffer
   // Holds either data not yet written (pending_) or data read ahead; left

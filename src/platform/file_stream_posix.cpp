@@ -237,6 +237,46 @@ FileIdentity NativeIdentityOfName(const std::string& path) {
              : FileIdentity();
 }
 
+NameFacts NativeFactsOfName(const std::string& path) {
+  NameFacts facts;
+  int fd = AtAnyLength(path, [&](int directory, const char* name) {
+    return openat(directory, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  });
+  if (fd < 0) return facts;
+  struct stat info;
+  if (fstat(fd, &info) == 0) {
+    facts.identity = IdentityOf(info);
+    facts.size = static_cast<uint64_t>(info.st_size);
+    facts.may_have_other_names = NativeMayHaveOtherNames(fd, path);
+  }
+  close(fd);
+  return facts;
+}
+
+int NativeReplaceableError(const std::string& path) {
+  struct stat info;
+  if (AtAnyLength(path, [&](int directory, const char* name) {
+        return fstatat(directory, name, &info, AT_SYMLINK_NOFOLLOW);
+      }) != 0 ||
+      S_ISLNK(info.st_mode))
+    return 0;
+  if (S_ISDIR(info.st_mode)) return EISDIR;
+  // As opening a FIFO, socket or device fails.
+  if (!S_ISREG(info.st_mode)) return ENXIO;
+  if (AtAnyLength(path, [&](int directory, const char* name) {
+        return faccessat(directory, name, W_OK, AT_EACCESS);
+      }) != 0)
+    return errno;
+  // Another run writing it holds its lock, as it holds the archive's.
+  int fd = AtAnyLength(path, [&](int directory, const char* name) {
+    return openat(directory, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  });
+  if (fd < 0) return 0;
+  int error = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK ? EWOULDBLOCK : 0;
+  close(fd);
+  return error;
+}
+
 bool NativeMayHaveOtherNames(intptr_t file, const std::string& path) {
   struct stat info;
   if (fstat(static_cast<int>(file), &info) != 0 || info.st_nlink != 1) return true;

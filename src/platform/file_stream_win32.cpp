@@ -188,6 +188,47 @@ FileIdentity NativeIdentityOfName(const std::string& path) {
   return identity;
 }
 
+NameFacts NativeFactsOfName(const std::string& path) {
+  NameFacts facts;
+  // No access asked for: that open succeeds even on a file held without
+  // sharing.
+  HANDLE other = CreateFileW(WidePath(path).c_str(), 0,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (other == INVALID_HANDLE_VALUE) return facts;
+  intptr_t file = reinterpret_cast<intptr_t>(other);
+  facts.identity = NativeIdentity(file);
+  LARGE_INTEGER length = {};
+  if (GetFileSizeEx(other, &length)) facts.size = static_cast<uint64_t>(length.QuadPart);
+  facts.may_have_other_names = NativeMayHaveOtherNames(file, path);
+  CloseHandle(other);
+  return facts;
+}
+
+int NativeReplaceableError(const std::string& path) {
+  std::wstring name = WidePath(path);
+  DWORD attributes = GetFileAttributesW(name.c_str());
+  // Nothing there, or a link (a symbolic link, a junction): replaced itself.
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    return 0;
+  // Opened for writing as the new archive was, and closed again: a
+  // directory, a read-only file and a file another program holds fail as
+  // they did, a moment's hold waited out.
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  int error = WaitOutHold(
+      [&] {
+        handle = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        return handle == INVALID_HANDLE_VALUE ? static_cast<int>(GetLastError()) : 0;
+      },
+      [&](int error) { return IsMomentaryHold(error) && !HeldByThisProcess(path); },
+      SystemClock());
+  if (error != 0) return error;
+  if (GetFileType(handle) != FILE_TYPE_DISK) error = ERROR_OPEN_FAILED;
+  CloseHandle(handle);
+  return error;
+}
+
 bool NativeMayHaveOtherNames(intptr_t file, const std::string& path) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(AsHandle(file), &info) || info.nNumberOfLinks != 1)

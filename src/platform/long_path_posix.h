@@ -42,4 +42,14 @@ inline int AtAnyLength(const std::string& path, Call call) {
   return result;
 }
 
+// Runs `call(directory, from_name, to_name)` on two names in one directory,
+// `from` and `to`, as AtAnyLength does on one: for a rename or a link.
+template <typename Call>
+inline int AtAnyLengthInOneDirectory(const std::string& from, const std::string& to, Call call) {
+  return AtAnyLength(to, [&](int directory, const char* name) {
+    if (directory == AT_FDCWD) return call(AT_FDCWD, from.c_str(), name);
+    return call(directory, from.c_str() + from.rfind('/') + 1, name);
+  });
+}
+
 #endif  // FSDPACK_PLATFORM_LONG_PATH_POSIX_H_

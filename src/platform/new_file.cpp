@@ -4,9 +4,9 @@
 
 #include "platform/program_info.h"
 
-std::string TemporaryNameIn(const std::string& directory) {
+std::string TemporaryNameIn(const std::string& directory, const std::string& prefix) {
   // Process-wide: new files may be made on several threads at once.
   static std::atomic<unsigned> counter{0};
-  return directory + ".fsdunpack-" + std::to_string(ProcessId()) + "-" +
-         std::to_string(counter++) + ".tmp";
+  return directory + prefix + std::to_string(ProcessId()) + "-" + std::to_string(counter++) +
+         ".tmp";
 }

@@ -12,6 +12,7 @@
 #include "platform/failure.h"
 #include "platform/file_native.h"
 #include "platform/long_path_posix.h"
+#include "platform/removed_on_signal_posix.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ std::atomic<bool> temporary_names{!kUnnamedFiles};
 // A file without a name in `directory` (as DirectoryPartLength cuts it).
 int OpenUnnamed(const std::string& directory) {
   return AtAnyLength(directory + ".", [](int at, const char* name) {
-    return openat(at, name, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    return openat(at, name, O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   });
 }
 
@@ -75,10 +76,15 @@ int LinkUnnamed(int, const std::string&) { return EOPNOTSUPP; }
 // file system has no hard links, a rename that refuses to replace does it.
 int LinkTemporary(const std::string& temporary, const std::string& path, bool* moved) {
   *moved = false;
-  if (link(temporary.c_str(), path.c_str()) == 0) return 0;
+  if (AtAnyLengthInOneDirectory(temporary, path, [](int at, const char* from, const char* to) {
+        return linkat(at, from, at, to, 0);
+      }) == 0)
+    return 0;
 #if FSDPACK_HAVE_RENAMEAT2
   if (errno != EPERM && errno != EOPNOTSUPP) return errno;
-  if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0)
+  if (AtAnyLengthInOneDirectory(temporary, path, [](int at, const char* from, const char* to) {
+        return renameat2(at, from, at, to, RENAME_NOREPLACE);
+      }) != 0)
     return errno;
   *moved = true;
   return 0;
@@ -88,13 +94,26 @@ int LinkTemporary(const std::string& temporary, const std::string& path, bool* m
 #endif
 }
 
+int Rename(const std::string& from, const std::string& to) {
+  return AtAnyLengthInOneDirectory(from, to, [](int at, const char* from_name, const char* name) {
+           return renameat(at, from_name, at, name);
+         }) == 0
+             ? 0
+             : errno;
+}
+
+void Unlink(const std::string& path) {
+  AtAnyLength(path, [](int directory, const char* name) { return unlinkat(directory, name, 0); });
+}
+
 }  // namespace
 
 void UseTemporaryNamesForNewFiles(bool always) {
   temporary_names = always || !kUnnamedFiles;
 }
 
-NewFile::NewFile(const std::string& path) : path_(path), file_(kNoFile) {
+NewFile::NewFile(const std::string& path, const std::string& temporary_prefix)
+    : path_(path), temporary_prefix_(temporary_prefix), file_(kNoFile) {
   std::string directory = path.substr(0, DirectoryPartLength(path));
   if (!temporary_names) {
     int fd = OpenUnnamed(directory);
@@ -108,14 +127,20 @@ NewFile::NewFile(const std::string& path) : path_(path), file_(kNoFile) {
     temporary_names = true;
   }
   for (;;) {
-    temporary_ = TemporaryNameIn(directory);
-    int fd = open(temporary_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    // Removed on a signal from before it exists, so that no moment is left
+    // in which it would stay.
+    temporary_ = TemporaryNameIn(directory, temporary_prefix);
+    signal_slot_ = RemoveOnSignal(temporary_);
+    int fd = AtAnyLength(temporary_, [](int directory, const char* name) {
+      return openat(directory, name, O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
+    });
     if (fd >= 0) {
       file_ = fd;
       return;
     }
-    if (errno != EEXIST) {
-      int error = errno;
+    int error = errno;
+    StopRemovingOnSignal(signal_slot_);
+    if (error != EEXIST) {
       temporary_.clear();
       RaiseFileError(ErrorKind::EFCreateError, path, error);
     }
@@ -127,7 +152,10 @@ NewFile::~NewFile() { Discard(); }
 void NewFile::Discard() {
   if (file_ != kNoFile) close(static_cast<int>(file_));
   file_ = kNoFile;
-  if (!temporary_.empty()) unlink(temporary_.c_str());
+  if (!temporary_.empty()) {
+    Unlink(temporary_);
+    StopRemovingOnSignal(signal_slot_);
+  }
   temporary_.clear();
 }
 
@@ -152,10 +180,47 @@ bool NewFile::Commit() {
       Raise(ErrorKind::EWriteError, kStreamWriteError);
     }
     error = LinkTemporary(temporary_, path_, &moved);
-    if (moved) temporary_.clear();
+    if (moved) {
+      StopRemovingOnSignal(signal_slot_);
+      temporary_.clear();
+    }
   }
   Discard();
   if (error == EEXIST) return false;
   if (error != 0) RaiseFileError(ErrorKind::EFCreateError, path_, error);
   return true;
+}
+
+void NewFile::CommitReplacing() {
+  // No call links a file over a name: an unnamed file is linked to a
+  // temporary name first, and that name renamed over the path, which
+  // replaces in one step whatever has it, a link included.
+  int error = 0;
+  if (temporary_.empty()) {
+    std::string directory = path_.substr(0, DirectoryPartLength(path_));
+    do {
+      temporary_ = TemporaryNameIn(directory, temporary_prefix_);
+      signal_slot_ = RemoveOnSignal(temporary_);
+      error = LinkUnnamed(static_cast<int>(file_), temporary_);
+      if (error != 0) StopRemovingOnSignal(signal_slot_);
+    } while (error == EEXIST);
+    if (error != 0) {
+      temporary_.clear();
+      Discard();
+      RaiseFileError(ErrorKind::EFCreateError, path_, error);
+    }
+  }
+  int fd = static_cast<int>(file_);
+  file_ = kNoFile;
+  if (close(fd) != 0) {
+    Discard();
+    Raise(ErrorKind::EWriteError, kStreamWriteError);
+  }
+  error = Rename(temporary_, path_);
+  if (error == 0) {
+    StopRemovingOnSignal(signal_slot_);
+    temporary_.clear();
+  }
+  Discard();
+  if (error != 0) RaiseFileError(ErrorKind::EFCreateError, path_, error);
 }

@@ -109,13 +109,13 @@ DWORD Waiting(const std::function<DWORD()>& attempt) {
       WaitOutHold([&] { return static_cast<int>(attempt()); }, IsMomentaryHold, SystemClock()));
 }
 
-// A request to give the open file the name `target`, never replacing what
-// has it: a FILE_RENAME_INFO, whose layout FILE_LINK_INFORMATION shares.
-std::vector<char> NamingRequest(const std::wstring& target) {
+// A request to give the open file the name `target`, replacing what has it
+// or not: a FILE_RENAME_INFO, whose layout FILE_LINK_INFORMATION shares.
+std::vector<char> NamingRequest(const std::wstring& target, bool replace) {
   size_t bytes = target.size() * sizeof(WCHAR);
   std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + bytes);
   auto* request = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  request->ReplaceIfExists = FALSE;
+  request->ReplaceIfExists = replace ? TRUE : FALSE;
   request->RootDirectory = nullptr;
   request->FileNameLength = static_cast<DWORD>(bytes);
   memcpy(request->FileName, target.data(), bytes);
@@ -123,13 +123,13 @@ std::vector<char> NamingRequest(const std::wstring& target) {
 }
 
 // A hard link named `target` to the open file. ERROR_ALREADY_EXISTS when the
-// name is taken; ERROR_NOT_SUPPORTED and the like where the file system has
-// no hard links.
-DWORD LinkByHandle(HANDLE file, const std::wstring& target) {
+// name is taken and not to be replaced; ERROR_NOT_SUPPORTED and the like
+// where the file system has no hard links.
+DWORD LinkByHandle(HANDLE file, const std::wstring& target, bool replace) {
   const Ntdll& nt = NtdllCalls();
   if (links_refused || nt.set_information_file == nullptr || nt.status_to_error == nullptr)
     return ERROR_NOT_SUPPORTED;
-  std::vector<char> request = NamingRequest(target);
+  std::vector<char> request = NamingRequest(target, replace);
   IoStatusBlock io = {};
   NtStatus status = nt.set_information_file(file, &io, request.data(),
                                             static_cast<ULONG>(request.size()), kFileLinkInformation);
@@ -137,17 +137,24 @@ DWORD LinkByHandle(HANDLE file, const std::wstring& target) {
   return status >= 0 ? 0 : nt.status_to_error(status);
 }
 
-// The file itself takes the name `target`, by a rename through the handle
-// that refuses to replace; unmarked for deletion while it has the name.
-DWORD RenameByHandle(HANDLE file, const std::wstring& target) {
+// The file itself takes the name `target`, by a rename through the handle;
+// unmarked for deletion while it has the name.
+DWORD RenameByHandle(HANDLE file, const std::wstring& target, bool replace) {
   if (!MarkForDeletion(file, false)) return GetLastError();
-  std::vector<char> request = NamingRequest(target);
+  std::vector<char> request = NamingRequest(target, replace);
   if (SetFileInformationByHandle(file, FileRenameInfo, request.data(),
                                  static_cast<DWORD>(request.size())))
     return 0;
   DWORD error = GetLastError();
   MarkForDeletion(file, true);
   return error;
+}
+
+OVERLAPPED At(uint64_t offset) {
+  OVERLAPPED overlapped = {};
+  overlapped.Offset = static_cast<DWORD>(offset);
+  overlapped.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return overlapped;
 }
 
 void WriteOrFail(HANDLE file, const char* data, size_t count) {
@@ -157,38 +164,72 @@ void WriteOrFail(HANDLE file, const char* data, size_t count) {
     Raise(ErrorKind::EWriteError, kStreamWriteError);
 }
 
-// The temporary file's bytes copied to a file created as `path`, where
-// nothing has that name; it is deleted again unless the copy is complete.
-// ERROR_FILE_EXISTS when the name is taken; EWriteError when the copy fails.
-DWORD CopyToName(HANDLE temporary, const std::string& path) {
-  std::wstring name = WidePath(path);
-  HANDLE copy = INVALID_HANDLE_VALUE;
-  DWORD error = Waiting([&] {
-    copy = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
-    return copy == INVALID_HANDLE_VALUE ? GetLastError() : 0;
-  });
-  if (error != 0) return error;
-  struct Closer {
-    HANDLE file;
-    ~Closer() { CloseHandle(file); }
-  } closer{copy};
-  if (!MarkForDeletion(copy, true)) return GetLastError();
+// Copies all of `from` into `to`, both open; EWriteError when that fails.
+void CopyContent(HANDLE from, HANDLE to) {
   std::vector<char> buffer(1 << 20);
   for (uint64_t at = 0;;) {
-    OVERLAPPED position = {};
-    position.Offset = static_cast<DWORD>(at);
-    position.OffsetHigh = static_cast<DWORD>(at >> 32);
+    OVERLAPPED position = At(at);
     DWORD got = 0;
-    if (!ReadFile(temporary, buffer.data(), static_cast<DWORD>(buffer.size()), &got, &position)) {
+    if (!ReadFile(from, buffer.data(), static_cast<DWORD>(buffer.size()), &got, &position)) {
       if (GetLastError() != ERROR_HANDLE_EOF) Raise(ErrorKind::EWriteError, kStreamWriteError);
       got = 0;
     }
     if (got == 0) break;
-    WriteOrFail(copy, buffer.data(), got);
+    WriteOrFail(to, buffer.data(), got);
     at += got;
   }
+}
+
+// Creates `name` where nothing has it, marked for deletion until it is
+// complete: the handle, or INVALID_HANDLE_VALUE with the error in `error`.
+HANDLE CreateMarked(const std::wstring& name, DWORD* error) {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  *error = Waiting([&] {
+    file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+  });
+  if (*error != 0) return INVALID_HANDLE_VALUE;
+  if (!MarkForDeletion(file, true)) {
+    *error = GetLastError();
+    CloseHandle(file);
+    DeleteFileW(name.c_str());
+    return INVALID_HANDLE_VALUE;
+  }
+  return file;
+}
+
+struct Closer {
+  HANDLE file;
+  ~Closer() { CloseHandle(file); }
+};
+
+// The temporary file's bytes copied to a file created as `path`, where
+// nothing has that name; it is deleted again unless the copy is complete.
+// ERROR_FILE_EXISTS when the name is taken; EWriteError when the copy fails.
+DWORD CopyToName(HANDLE temporary, const std::string& path) {
+  DWORD error = 0;
+  HANDLE copy = CreateMarked(WidePath(path), &error);
+  if (copy == INVALID_HANDLE_VALUE) return error;
+  Closer closer{copy};
+  CopyContent(temporary, copy);
   return MarkForDeletion(copy, false) ? 0 : GetLastError();
+}
+
+// The same where the name is to be replaced: the bytes go to a second
+// temporary file beside it, which then takes the name by a rename.
+DWORD CopyOverName(HANDLE temporary, const std::string& path, const std::string& prefix) {
+  std::string directory = path.substr(0, DirectoryPartLength(path));
+  DWORD error = 0;
+  HANDLE copy = INVALID_HANDLE_VALUE;
+  do {
+    copy = CreateMarked(WidePath(TemporaryNameIn(directory, prefix)), &error);
+  } while (copy == INVALID_HANDLE_VALUE && MeansNameTaken(error));
+  if (copy == INVALID_HANDLE_VALUE) return error;
+  Closer closer{copy};
+  CopyContent(temporary, copy);
+  std::wstring target = NativeName(path);
+  return Waiting([&] { return RenameByHandle(copy, target, true); });
 }
 
 }  // namespace
@@ -199,14 +240,15 @@ void UseTemporaryNamesForNewFiles(bool always) {
   no_hard_links = false;
 }
 
-NewFile::NewFile(const std::string& path) : path_(path), file_(kNoFile) {
+NewFile::NewFile(const std::string& path, const std::string& temporary_prefix)
+    : path_(path), temporary_prefix_(temporary_prefix), file_(kNoFile) {
   std::string directory = path.substr(0, DirectoryPartLength(path));
   way_ = no_hard_links ? kByRename : kByLink;
   // Deleted on close from the start where a link will name it; a mark that
   // can be taken back, set a moment later, where the file takes the name.
   DWORD deleted = way_ == kByLink ? FILE_FLAG_DELETE_ON_CLOSE : 0;
   for (;;) {
-    temporary_ = TemporaryNameIn(directory);
+    temporary_ = TemporaryNameIn(directory, temporary_prefix);
     std::wstring name = WidePath(temporary_);
     HANDLE handle = INVALID_HANDLE_VALUE;
     DWORD error = Waiting([&] {
@@ -251,13 +293,13 @@ bool NewFile::Commit() {
   std::wstring target = NativeName(path_);
   DWORD error = 0;
   if (way_ == kByLink) {
-    error = Waiting([&] { return LinkByHandle(file, target); });
+    error = Waiting([&] { return LinkByHandle(file, target, false); });
     if (MeansNoHardLinks(error)) {
       no_hard_links = true;
       error = CopyToName(file, path_);
     }
   } else {
-    error = Waiting([&] { return RenameByHandle(file, target); });
+    error = Waiting([&] { return RenameByHandle(file, target, false); });
   }
   // Closing now deletes the temporary name, or nothing where the file took
   // the name itself. The data is written once the name is there: a close
@@ -266,4 +308,21 @@ bool NewFile::Commit() {
   if (MeansNameTaken(error)) return false;
   if (error != 0) RaiseFileError(ErrorKind::EFCreateError, path_, static_cast<int>(error));
   return true;
+}
+
+void NewFile::CommitReplacing() {
+  HANDLE file = AsHandle(file_);
+  std::wstring target = NativeName(path_);
+  DWORD error = 0;
+  if (way_ == kByLink) {
+    error = Waiting([&] { return LinkByHandle(file, target, true); });
+    if (MeansNoHardLinks(error)) {
+      no_hard_links = true;
+      error = CopyOverName(file, path_, temporary_prefix_);
+    }
+  } else {
+    error = Waiting([&] { return RenameByHandle(file, target, true); });
+  }
+  Discard();
+  if (error != 0) RaiseFileError(ErrorKind::EFCreateError, path_, static_cast<int>(error));
 }

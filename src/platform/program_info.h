@@ -11,6 +11,10 @@ std::string ProgramFileName();
 // the system cannot tell it otherwise; call first.
 void NoteProgramPath(const char* argv0);
 
+// The address space this process may take at most (ulimit -v); UINT64_MAX
+// where nothing limits it.
+uint64_t AddressSpaceLimit();
+
 // This process's id, as the system numbers processes.
 unsigned long ProcessId();
 

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 #include <errno.h>
+#include <stdint.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <vector>
@@ -30,6 +32,12 @@ std::string ProgramFileName() {
   if (path.empty()) path = program_invocation_name;
 #endif
   return path.substr(path.rfind('/') + 1);
+}
+
+uint64_t AddressSpaceLimit() {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return UINT64_MAX;
+  return static_cast<uint64_t>(limit.rlim_cur);
 }
 
 unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }

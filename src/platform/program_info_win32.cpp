@@ -19,6 +19,9 @@ std::string ProgramFileName() {
   }
 }
 
+// No limit of that kind here.
+uint64_t AddressSpaceLimit() { return UINT64_MAX; }
+
 unsigned long ProcessId() { return GetCurrentProcessId(); }
 
 uint32_t ImageRelativeAddress(const void* code) {

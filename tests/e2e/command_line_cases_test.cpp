@@ -103,6 +103,16 @@ std::vector<Case> SeveralArchiveCases() {
   middle.written = {{"new/a.fsd", Rebuilt(4, "NEW")}};
   cases.push_back(middle);
 
+  // A later archive that fails after its listing leaves the archives before
+  // it rebuilt, and its own new archive of an earlier run as it was.
+  Case later = Pack("a_later_archive_failing_keeps_its_earlier_new_archive", {"a.fsd", "c.fsd"});
+  later.files.push_back({"c.fsd", OldArchive(kHeaderWord, {{0x1000, 1}}, 0x20)});
+  later.files.push_back({"new/c.fsd", "the new archive of an earlier run"});
+  later.out = "a.fsd:\r\n" + Listed(4) + "c.fsd:\r\n" + Listing({{0x1000, 0xFFFFF020}});
+  later.err = Report("EReadError", "Stream read error");
+  later.written = {{"new/a.fsd", Rebuilt(4, "NEW")}};
+  cases.push_back(later);
+
   Case unpack = Pack("unpack_two_archives", {"a.fsd", "b.fsd"});
   unpack.tool = Tool::kFsdunpack;
   unpack.no_new_dir = true;

@@ -28,10 +28,8 @@ Case Redirected(const std::string& name, Tool tool, const std::string& target, b
   c.arguments = {"a.fsd"};
   (into_error ? c.options.stderr_into : c.options.stdout_into) = target;
   c.options.append = append;
-  // The refusal names the new archive for fsdpack, and the name that would
-  // be written for fsdunpack; nothing of the run lands in the file.
-  std::string refused = tool == Tool::kFsdpack ? "new/a.fsd" : target;
-  c.err = Report("EFCreateError", CannotCreate(refused, SystemError::kBusy), tool);
+  // The refusal names the file refused; nothing of the run lands in it.
+  c.err = Report("EFCreateError", CannotCreate(target, SystemError::kBusy), tool);
   if (!append) c.written = {{target, ""}};  // the shell emptied it
   c.no_new_dir = tool == Tool::kFsdunpack;
   return c;
@@ -76,6 +74,36 @@ std::vector<Case> AllCases() {
   std::vector<Case> cases = {into_new,          onto_archive,       onto_replacement,
                              error_onto_archive, unpack_into_name,   unpack_short_table,
                              unpack_onto_archive, far_replacement,   far_name};
+
+  // Several archives: a redirection into a later archive's files is refused
+  // before the first archive's output, which is long enough to leave the
+  // output buffer, goes anywhere: the file is untouched.
+  for (Tool tool : {Tool::kFsdpack, Tool::kFsdunpack}) {
+    const char* prefix = tool == Tool::kFsdpack ? "pack_" : "unpack_";
+    std::vector<std::string> targets = {"b.fsd", "b_00.msg.z"};
+    if (tool == Tool::kFsdpack) targets.push_back("new/b.fsd");
+    for (const std::string& target : targets) {
+      for (bool into_error : {false, true}) {
+        std::string name = std::string(prefix) + (into_error ? "error" : "output") +
+                           "_appended_to_a_later_archives_" +
+                           (target == "b.fsd" ? "archive" : target == "new/b.fsd"
+                                                                  ? "new_archive"
+                                                                  : "replacement");
+        Case later = Redirected(name, tool, target, true, into_error);
+        later.files = {{"a.fsd", many}, {"b.fsd", SmallArchive()}, {"b_00.msg.z", "precious"}};
+        if (target == "new/b.fsd") later.files.push_back({"new/b.fsd", "an earlier run's"});
+        // An archive that names nothing comes first: its report, too, would
+        // have gone into the file.
+        later.arguments = {"missing.fsd", "a.fsd", "b.fsd"};
+        if (into_error) {
+          later.err = "";
+          later.status = 1;
+          later.out = "";
+        }
+        cases.push_back(later);
+      }
+    }
+  }
   for (Tool tool : {Tool::kFsdpack, Tool::kFsdunpack}) {
     Case usage;
     usage.name = tool == Tool::kFsdpack ? "pack_usage_with_input_closed"

@@ -3,6 +3,7 @@
 // short.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <string.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -55,7 +56,7 @@ Case ReplacementIsHeld(const std::string& name, const std::string& target) {
   };
   c.out = Listing({{0x10, 0x10}});
   c.err = Report("EFOpenError", CannotOpen("a_00.msg.z", SystemError::kHeld));
-  c.written = {{"new/a.fsd", SmallArchive().substr(0, 0x10)}};
+  c.written = {};
   return c;
 }
 
@@ -96,7 +97,7 @@ Case NotAFile(const std::string& name, const std::string& path,
     c.written = {};
   } else {
     c.out = Listing({{0x10, 0x10}});
-    c.written = {{"new/a.fsd", SmallArchive().substr(0, 0x10)}};
+    c.written = {};
   }
   return c;
 }
@@ -165,25 +166,20 @@ Case DiskFullInALargeCopy() {
   c.arguments = {"a.fsd"};
   c.out = Listing({{0x10, kSize - 0x10}});
   c.err = Report("EWriteError", "Stream write error");
-  c.written = {{"new/a.fsd", old.substr(0, 1 << 20)}};
   c.options.file_size_limit = 1 << 20;
   return c;
 }
 
 Case DiskFull() {
   // Three 4 KiB blocks and room for six of the twelve kilobytes: the write
-  // that crosses the limit fails, and everything before it is in the file.
+  // that crosses the limit fails, and the new archive goes with it.
   std::string old = OldArchive(kHeaderWord, {{0x20, 1}, {0x1000, 2}, {0x2000, 3}}, 0x3000);
-  std::string unpatched = old.substr(0, 0x20);
-  Put(&unpatched, 0x20, old.substr(0x20, 0xFE0));
-  Put(&unpatched, 0x1000, old.substr(0x1000, 0x2000));
   Case c;
   c.name = "disk_full_while_writing";
   c.files = {{"a.fsd", old}};
   c.arguments = {"a.fsd"};
   c.out = Listing({{0x20, 0xFE0}, {0x1000, 0x1000}, {0x2000, 0x1000}});
   c.err = Report("EWriteError", "Stream write error");
-  c.written = {{"new/a.fsd", unpatched.substr(0, 0x1800)}};
   c.options.file_size_limit = 0x1800;
   return c;
 }
@@ -200,7 +196,6 @@ std::vector<Case> AllCases() {
                                fs::create_hard_link(dir / "a.fsd", dir / "new/a.fsd");
                              }),
       ReplacementIsHeld("replacement_links_to_the_old_archive", "a.fsd"),
-      ReplacementIsHeld("replacement_links_to_the_new_archive", "new/a.fsd"),
       DiskFull(),
       DiskFullInALargeCopy(),
       NewArchiveIsAReplacement("new_archive_is_a_link_to_a_replacement", "a.fsd",
@@ -240,6 +235,58 @@ std::vector<Case> AllCases() {
     cases.push_back(linked);
   }
 
+  // A replacement name that links to where the new archive goes leads
+  // nowhere during the run, as the new archive has no name until it is
+  // whole: the entry keeps its data.
+  Case ahead = Small("replacement_links_to_the_new_archive");
+  ahead.setup = [](const ScratchDir& dir) {
+    fs::create_symlink("new/a.fsd", dir / "a_00.msg.z");
+  };
+  cases.push_back(ahead);
+
+  // A link where the new archive goes is replaced by it, and what the link
+  // led to stays as it was: another archive's replacement file, another
+  // archive of the run (either order), a file outside any folder "new".
+  struct LinkAtTheName {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::function<void(const ScratchDir&)> make;
+  } links[] = {
+      {"new_archive_name_is_a_hard_link_to_a_later_archives_replacement",
+       {"a.fsd", "b.fsd"},
+       [](const ScratchDir& dir) { fs::create_hard_link(dir / "b_00.msg.z", dir / "new/a.fsd"); }},
+      {"new_archive_name_is_a_hard_link_to_a_later_archive",
+       {"a.fsd", "b.fsd"},
+       [](const ScratchDir& dir) { fs::create_hard_link(dir / "b.fsd", dir / "new/a.fsd"); }},
+      {"new_archive_name_is_a_link_to_a_later_archive",
+       {"a.fsd", "b.fsd"},
+       [](const ScratchDir& dir) { fs::create_symlink("../b.fsd", dir / "new/a.fsd"); }},
+      {"new_archive_name_is_a_link_to_an_earlier_archive",
+       {"b.fsd", "a.fsd"},
+       [](const ScratchDir& dir) { fs::create_symlink("../b.fsd", dir / "new/a.fsd"); }},
+      {"new_archive_name_is_a_link_to_a_file_elsewhere",
+       {"a.fsd", "b.fsd"},
+       [](const ScratchDir& dir) {
+         fs::create_symlink(dir / "elsewhere/victim.txt", dir / "new/a.fsd");
+       }},
+  };
+  for (const LinkAtTheName& link : links) {
+    Case c = Small(link.name);
+    c.files = {{"a.fsd", SmallArchive()},
+               {"b.fsd", SmallArchive()},
+               {"b_00.msg.z", "EDIT"},
+               {"elsewhere/victim.txt", "not to be written"}};
+    c.arguments = link.arguments;
+    c.setup = link.make;
+    c.out = "";
+    for (const std::string& archive : link.arguments)
+      c.out += archive + ":\r\n" + Listing({{0x10, 0x10}});
+    c.out += "Done.\r\n";
+    c.written = {{"new/a.fsd", SmallArchive()},
+                 {"new/b.fsd", Table(kHeaderWord, {{0x10, 1}}) + "EDIT"}};
+    cases.push_back(c);
+  }
+
   // Two entries whose replacement names are one file: both read it.
   Case shared = Small("two_replacement_names_of_one_file");
   shared.files = {{"a.fsd", OldArchive(kHeaderWord, {{0x18, 1}, {0x20, 2}}, 0x30)},
@@ -275,20 +322,24 @@ std::vector<Case> AllCases() {
   locked.written = {};
   cases.push_back(locked);
 
-  // A failed console write is a failed run, even after "Done.".
+  // A failed console write is a failed run: the listing goes out before the
+  // new archive takes its name, which it then does not.
   Case full = Small("stdout_to_a_full_device");
   full.options.stdout_to = StdoutTo::kFullDevice;
   full.err = Report("EInOutError", "Disk full");
+  full.written = {};
   cases.push_back(full);
 
   Case pipe = Small("stdout_to_a_closed_pipe");
   pipe.options.stdout_to = StdoutTo::kClosedPipe;
   pipe.err = Report("EInOutError", "I/O error " + std::to_string(EPIPE));
+  pipe.written = {};
   cases.push_back(pipe);
 
   Case closed = Small("stdout_closed");
   closed.options.stdout_to = StdoutTo::kClosed;
   closed.err = Report("EInOutError", "I/O error " + std::to_string(EBADF));
+  closed.written = {};
   cases.push_back(closed);
 
   // Longer than the system takes in one piece.
@@ -366,7 +417,7 @@ TEST(Permissions, UnreadableArchiveAndReplacementFail) {
   replacement.out = Listing({{0x10, 0x10}});
   replacement.err =
       Report("EFOpenError", CannotOpen("a_00.msg.z", SystemError::kAccessDenied));
-  replacement.written = {{"new/a.fsd", SmallArchive().substr(0, 0x10)}};
+  replacement.written = {};
   CheckCase(replacement);
 
   Case unwritable = Unpack("unpack_into_an_unwritable_directory", SmallArchive());
@@ -629,7 +680,9 @@ TEST(FileSizeLimit, AmongTheZerosBeforeABlockAsThePlainWay) {
       RunResult result = RunProgram(program, {"a.fsd"}, dir.path(), options);
       size_t place = result.err.find(" in module ");
       if (place != std::string::npos) result.err.erase(place, result.err.find('.', place) - place);
-      return std::to_string(result.status) + result.err + "\n" + ReadBytes(dir / "new/a.fsd");
+      bool made = fs::exists(dir / "new/a.fsd");
+      return std::to_string(result.status) + result.err + "\n" +
+             (made ? ReadBytes(dir / "new/a.fsd") : "");
     };
     // Where the blocks start, from a run without a limit.
     std::string whole = run(FSDPACK_PLAIN_EXECUTABLE, 0);
@@ -686,6 +739,167 @@ TEST(AddressSpaceLimit, WhereThePlainWayCompletesSoDoesTheFastWay) {
     EXPECT_TRUE(fast == plain) << limit;
   }
   EXPECT_GT(completed, 0);
+}
+
+// A run ended by a signal in its middle leaves the new archive's name as it
+// was before the run, absent or the earlier archive, and no other file: not
+// the new archive in part, not a temporary name (SIGKILL aside, where the
+// system has no unnamed files). It ends as the signal ends a process.
+// fsdpack is caught with its new archive made and the listing held by a
+// full pipe; fsdunpack once its first file has its name, with more on the
+// way.
+TEST(Signals, AnEndedRunLeavesNothingBehind) {
+  constexpr uint32_t kPackSlots = 20000;
+  std::vector<Slot> pack_slots(kPackSlots, Slot{0, 0});
+  uint32_t table_end = 8 + 8 * kPackSlots;
+  pack_slots.back() = {table_end, 7};
+  std::string pack_archive = OldArchive(kHeaderWord, pack_slots, table_end + 100);
+  constexpr uint32_t kUnpackEntries = 2000, kEntrySize = 32 << 10;
+  std::vector<Slot> unpack_slots;
+  for (uint32_t k = 0; k < kUnpackEntries; ++k)
+    unpack_slots.push_back({8 + 8 * kUnpackEntries + k * kEntrySize, k});
+  std::string unpack_archive =
+      OldArchive(kHeaderWord, unpack_slots, 8 + 8 * kUnpackEntries + kUnpackEntries * kEntrySize);
+
+  for (Tool tool : {Tool::kFsdpack, Tool::kFsdunpack}) {
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+      for (bool earlier : {false, true}) {
+        if (tool == Tool::kFsdunpack && earlier) continue;
+        SCOPED_TRACE(std::string(tool == Tool::kFsdpack ? "fsdpack" : "fsdunpack") + " signal " +
+                     std::to_string(signal_number) + (earlier ? " over an earlier archive" : ""));
+        ScratchDir dir;
+        WriteBytes(dir / "a.fsd", tool == Tool::kFsdpack ? pack_archive : unpack_archive);
+        fs::create_directory(dir / "new");
+        if (earlier) WriteBytes(dir / "new/a.fsd", "the new archive of an earlier run");
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+          if (chdir(dir.path().c_str()) != 0) _exit(120);
+          dup2(out[1], 1);
+          close(out[0]);
+          close(out[1]);
+          // As a shell starts it: every signal at its default.
+          for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+          execl(ToolPath(tool).c_str(), ToolPath(tool).c_str(), "a.fsd", static_cast<char*>(nullptr));
+          _exit(127);
+        }
+        close(out[1]);
+        if (tool == Tool::kFsdpack) {
+          char first;
+          ASSERT_EQ(read(out[0], &first, 1), 1);
+        } else {
+          // The listing is short enough to wait in the buffer: the first
+          // file named tells that the files are being made.
+          bool named = false;
+          for (int tries = 0; tries < 20000 && !named; ++tries) {
+            named = fs::exists(dir / "a_00.msg.z");
+            if (!named) usleep(100);
+          }
+          ASSERT_TRUE(named);
+        }
+        kill(child, signal_number);
+        close(out[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (!WIFSIGNALED(status)) {
+          ADD_FAILURE() << "the run was through before the signal: status " << status;
+          continue;
+        }
+        EXPECT_EQ(WTERMSIG(status), signal_number);
+        std::vector<std::string> left;
+        for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+          std::string name = fs::relative(entry.path(), dir.path()).generic_string();
+          bool temporary = name.find("/.fsd") != std::string::npos || name.rfind(".fsd", 0) == 0;
+#if !FSDPACK_UNNAMED_FILES
+          if (signal_number == SIGKILL && temporary) continue;  // nothing removes it
+#endif
+          if (temporary || (name.rfind("new/", 0) == 0 && name != "new/a.fsd")) left.push_back(name);
+        }
+        EXPECT_EQ(left, std::vector<std::string>{});
+        if (earlier) {
+          EXPECT_EQ(ReadBytes(dir / "new/a.fsd"), "the new archive of an earlier run");
+        } else {
+          EXPECT_FALSE(fs::exists(dir / "new/a.fsd"));
+        }
+        // The files fsdunpack named are whole.
+        for (uint32_t k = 0; tool == Tool::kFsdunpack && k < kUnpackEntries; ++k) {
+          fs::path name = dir / ("a_" + FormatHex(k, 2) + ".msg.z");
+          if (fs::exists(name)) {
+            EXPECT_EQ(fs::file_size(name), kEntrySize) << name;
+          }
+        }
+      }
+    }
+  }
+}
+
+// A sweep of limits on the address space around where the tools stop
+// fitting: at every one, both tools end with status 0 or 1, never by a
+// signal (an allocation that escapes a thread ends the process), and the
+// fast way ends as the plain way does, work ahead dropped where it finds no
+// memory.
+TEST(AddressSpaceLimit, EveryLimitEndsAsThePlainWay) {
+#ifdef FSDPACK_SANITIZED
+  GTEST_SKIP() << "sanitizers need far more address space of their own";
+#endif
+  constexpr uint32_t kEntries = 3000;
+  std::vector<Slot> slots;
+  uint32_t at = 8 + 8 * kEntries;
+  for (uint32_t k = 0; k < kEntries; ++k) {
+    slots.push_back({at, k});
+    at += 1024 + (k * 389) % 2048;
+  }
+  std::string old = OldArchive(kHeaderWord, slots, at);
+  const struct {
+    Tool tool;
+    std::string fast, plain;
+  } tools[] = {{Tool::kFsdpack, ToolPath(), FSDPACK_PLAIN_EXECUTABLE},
+               {Tool::kFsdunpack, ToolPath(Tool::kFsdunpack), FSDUNPACK_PLAIN_EXECUTABLE}};
+  for (const auto& tool : tools) {
+    ScratchDir dir;
+    WriteBytes(dir / "a.fsd", old);
+    for (uint32_t k = 0; k < kEntries; k += 2) {
+      // fsdpack: every second entry replaced; fsdunpack: every second name
+      // there already, and kept.
+      WriteBytes(dir / ("a_" + FormatHex(k, 2) + ".msg.z"),
+                 tool.tool == Tool::kFsdpack ? Filler(k * 7 % 3000, static_cast<uint8_t>(k))
+                                             : "kept");
+    }
+    std::map<std::string, std::string> before = SnapshotFiles(dir.path());
+    auto run = [&](const std::string& program, uint64_t limit) {
+      fs::remove_all(dir / "new");
+      if (tool.tool == Tool::kFsdpack) fs::create_directory(dir / "new");
+      RunOptions options;
+      options.address_space_limit = limit;
+      RunResult result = RunProgram(program, {"a.fsd"}, dir.path(), options);
+      size_t place = result.err.find(" in module ");
+      if (place != std::string::npos) result.err.erase(place, result.err.find('.', place) - place);
+      std::string outcome = std::to_string(result.status) + "\n" + result.err + result.out;
+      for (const auto& [name, bytes] : SnapshotFiles(dir.path())) {
+        if (before.count(name) != 0 && before[name] == bytes) continue;
+        outcome += "\n" + name + ":" + bytes;
+        if (tool.tool == Tool::kFsdunpack) fs::remove(dir / name);
+      }
+      return outcome;
+    };
+    int completed = 0, failed = 0;
+    for (uint64_t limit = 6 << 20; limit <= 14 << 20; limit += 256 << 10) {
+      std::string plain = run(tool.plain, limit);
+      std::string fast = run(tool.fast, limit);
+      for (const std::string* outcome : {&plain, &fast})
+        EXPECT_TRUE(outcome->compare(0, 2, "0\n") == 0 || outcome->compare(0, 2, "1\n") == 0)
+            << limit << ": " << outcome->substr(0, 300);
+      (plain.compare(0, 2, "0\n") == 0 ? completed : failed)++;
+      EXPECT_EQ(fast.size(), plain.size()) << limit;
+      EXPECT_TRUE(fast == plain) << limit << "\nfast: " << fast.substr(0, 300)
+                                 << "\nplain: " << plain.substr(0, 300);
+    }
+    // The sweep spans the threshold.
+    EXPECT_GT(completed, 0);
+    EXPECT_GT(failed, 0);
+  }
 }
 
 // A disk that fills up: files made ahead on other threads take the space the

@@ -122,7 +122,8 @@ Case FsdInDirectoryPart() {
 
 Case UpperCaseExtension() {
   // No ".fsd" to replace: the replacement name is the archive itself, which
-  // the run holds, so the first entry with data cannot be filled.
+  // the run holds, so the first entry with data cannot be filled, and no new
+  // archive appears.
   std::string old = OldArchive(kHeaderWord, {{0x18, 1}, {0, 2}}, 0x40);
   Case c;
   c.name = "upper_case_extension_fails_on_the_archive_itself";
@@ -130,7 +131,6 @@ Case UpperCaseExtension() {
   c.arguments = {"DATA.FSD"};
   c.out = Listing({{0, 2}, {0x18, 0x28}});
   c.err = Report("EFOpenError", CannotOpen("DATA.FSD", SystemError::kHeld));
-  c.written = {{"new/DATA.FSD", old.substr(0, 0x18)}};
   return c;
 }
 
@@ -167,18 +167,15 @@ Case IgnoredReplacements() {
 
 Case RunsOutMidCopy() {
   // Entry 0 should run 200000 bytes but the file ends 150000 bytes after it:
-  // the two whole 61440-byte chunks are copied, the incomplete third is not.
+  // the run fails there, and what it had copied goes with the new archive.
   constexpr uint32_t kSecond = 0x18 + 200000;
   std::string old = OldArchive(kHeaderWord, {{0x18, 1}, {kSecond, 2}}, 0x18 + 150000);
-  std::string created = old.substr(0, 0x18);
-  Put(&created, 0x20, old.substr(0x18, 2 * 61440));
   Case c;
-  c.name = "offset_past_the_end_keeps_whole_chunks";
+  c.name = "offset_past_the_end_fails_in_its_copy";
   c.files = {{"a.fsd", old}};
   c.arguments = {"a.fsd"};
   c.out = Listing({{0x18, 200000}, {kSecond, static_cast<uint32_t>(-50000)}});
   c.err = ReadFailure();
-  c.written = {{"new/a.fsd", created}};
   return c;
 }
 
@@ -226,26 +223,19 @@ Case ReplacedThenPastTheEnd() {
   // lies past the end too and has none: its copy fails, after entry 0's
   // block, though its new place (30 hexadecimal) is within the old archive.
   std::string old = OldArchive(kHeaderWord, {{0x1000, 1}, {0x1020, 2}}, 0x30);
-  std::string created = old.substr(0, 0x18);  // the table keeps the old offsets
-  Put(&created, 0x20, "NEW");
   Case c;
   c.name = "replaced_entry_then_one_past_the_end";
   c.files = {{"a.fsd", old}, {"a_00.msg.z", "NEW"}};
   c.arguments = {"a.fsd"};
   c.out = Listing({{0x1000, 0x20}, {0x1020, 0xFFFFF010}});
   c.err = ReadFailure();
-  c.written = {{"new/a.fsd", created}};
   return c;
 }
 
 Case ReplacementFailsAfterCopies() {
   // Entries 0 and 1 come from the old archive; entry 2's replacement file is
-  // held by another program: the run fails there, with the blocks of
-  // entries 0 and 1 in place.
+  // held by another program: the run fails there, naming it.
   std::string old = OldArchive(kHeaderWord, {{0x20, 1}, {0x2A, 2}, {0x3E, 3}}, 0x50);
-  std::string created = old.substr(0, 0x20);
-  Put(&created, 0x20, old.substr(0x20, 0xA));
-  Put(&created, 0x30, old.substr(0x2A, 0x14));
   Case c;
   c.name = "replacement_fails_after_copied_blocks";
   c.files = {{"a.fsd", old}, {"a_02.msg.z", "HELD"}};
@@ -253,19 +243,18 @@ Case ReplacementFailsAfterCopies() {
   c.arguments = {"a.fsd"};
   c.out = Listing({{0x20, 0xA}, {0x2A, 0x14}, {0x3E, 0x12}});
   c.err = Report("EFOpenError", CannotOpen("a_02.msg.z", SystemError::kHeld));
-  c.written = {{"new/a.fsd", created}};
   return c;
 }
 
+// A run that fails writes nothing: no new archive appears.
 Case Failing(const std::string& name, const std::string& old, const std::string& out,
-             const std::string& err, size_t kept) {
+             const std::string& err) {
   Case c;
   c.name = name;
   c.files = {{"a.fsd", old}};
   c.arguments = {"a.fsd"};
   c.out = out;
   c.err = err;
-  c.written = {{"new/a.fsd", old.substr(0, kept)}};
   return c;
 }
 
@@ -306,20 +295,21 @@ std::vector<Case> AllCases() {
       ReplacedThenPastTheEnd(),
       ReplacementFailsAfterCopies(),
       Failing("single_offset_past_the_end", OldArchive(kHeaderWord, {{0x1000, 0}}, 0x20),
-              Listing({{0x1000, 0xFFFFF020}}), ReadFailure(), 0x10),
-      Failing("short_table_keeps_whole_slots",
+              Listing({{0x1000, 0xFFFFF020}}), ReadFailure()),
+      Failing("short_table",
               Word(5) + Word(kHeaderWord) + Table(0, {{0x30, 1}, {0x40, 2}}).substr(8) +
                   Word(0x50),
-              "", ReadFailure(), 0x18),
-      Failing("header_cut_after_count", Word(1) + "ab", "", ReadFailure(), 4),
-      Failing("header_cut_inside_count", "ab", "", ReadFailure(), 0),
+              "", ReadFailure()),
+      Failing("header_cut_after_count", Word(1) + "ab", "", ReadFailure()),
+      Failing("header_cut_inside_count", "ab", "", ReadFailure()),
+      Failing("empty_archive", "", "", ReadFailure()),
       Failing("count_too_large_for_memory", Word(178956971) + Word(kHeaderWord) + Word(0),
-              "", Report("ERangeError", "Range check error"), 8),
+              "", Report("ERangeError", "Range check error")),
       Failing("count_with_top_bit", Word(0x80000000) + Word(kHeaderWord), "",
-              Report("ERangeError", "Range check error"), 8),
+              Report("ERangeError", "Range check error")),
       Failing("largest_count_in_a_tiny_file",
               Word(178956970) + Word(kHeaderWord) + Word(0x10) + Word(1), "",
-              ReadFailure(), 16),
+              ReadFailure()),
       Simple("no_argument_and_a_line", {}, "Give me a archive!\r\n", "\r\nmore\n"),
       Simple("no_argument_and_end_of_input", {}, "Give me a archive!\r\n"),
       Simple("only_an_empty_argument", {""}, "Give me a archive!\r\n"),
@@ -382,6 +372,21 @@ std::vector<Case> AllCases() {
                   {"new/pack/data.fsd", std::string(1000, 'x')}};
   nested.written = {{"new/pack/data.fsd", Table(kHeaderWord, {{0x10, 1}}) + "PACKED"}};
   cases.push_back(nested);
+
+  // Every failure once more with the new archive of an earlier run in
+  // place: it stays as it was, and nothing else appears beside it.
+  size_t count = cases.size();
+  for (size_t i = 0; i < count; ++i) {
+    const Case& failed = cases[i];
+    if (failed.err.empty() || failed.no_new_dir || failed.arguments.size() != 1 ||
+        failed.arguments[0].empty() || failed.arguments[0][0] == '{' ||
+        failed.name == "new_archive_name_is_a_directory")
+      continue;
+    Case again = failed;
+    again.name += "_over_an_earlier_new_archive";
+    again.files.push_back({"new/" + failed.arguments[0], "the new archive of an earlier run"});
+    cases.push_back(again);
+  }
   return cases;
 }
 

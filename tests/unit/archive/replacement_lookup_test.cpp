@@ -4,6 +4,9 @@
 
 #include "archive/replacement_lookup.h"
 #include "archive/hex.h"
+#include "archive/refusals.h"
+#include "platform/failure.h"
+#include "support/failure_of.h"
 #include "platform/file_stream.h"
 #include "platform/paths.h"
 #include "support/scratch_dir.h"
@@ -57,8 +60,8 @@ TEST(ReplacementLookup, AnswersAsTestingEveryNameWould) {
 }
 
 // Where nearly every entry has a file, the names are tested one by one, and
-// the directory is listed only when the new archive, about to be emptied,
-// must be told from every replacement file: a link to it among them is
+// the directory is listed only when the new archive's name must be told
+// from every replacement file: a link to it among them is
 // found all the same, whether the listing was left until then or not.
 TEST(ReplacementLookup, ListsOnlyWhereTheListingPays) {
   ScratchDir dir;
@@ -83,19 +86,20 @@ TEST(ReplacementLookup, ListsOnlyWhereTheListingPays) {
   EXPECT_TRUE(sparse.listed);
   EXPECT_FALSE(sparse.listing_deferred);
 
-  {
-    FileStream file(created, FileMode::kOpenRead);
-    EXPECT_FALSE(IsAnyReplacementFile(file, &dense, 200));
-    EXPECT_TRUE(dense.listed);
-  }
+  // The refusal of a new archive's name that is a replacement file lists
+  // what was left until then.
+  RefuseNewArchiveName(created, IdentityOfName(path), &dense, 200);
+  EXPECT_TRUE(dense.listed);
   std::error_code no_links;
   fs::remove(dir / "data_AB.msg.z");
   fs::create_symlink(dir / "new/data.fsd", dir / "data_AB.msg.z", no_links);
   if (no_links) return;  // a system without links for this user
+  // A link to it among them is found whether the listing was left or not.
   for (uint32_t count : {200u, 2000u}) {
     ReplacementLookup lookup = PrepareReplacementLookup(path, true, count);
-    FileStream file(created, FileMode::kOpenRead);
-    EXPECT_TRUE(IsAnyReplacementFile(file, &lookup, count)) << count;
+    Failure failure =
+        FailureOf([&] { RefuseNewArchiveName(created, IdentityOfName(path), &lookup, count); });
+    EXPECT_EQ(failure.kind, ErrorKind::EFCreateError) << count;
   }
 }
 

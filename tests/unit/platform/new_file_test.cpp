@@ -18,6 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+const char kPrefix[] = ".test-";
+
 std::vector<std::string> Names(const fs::path& directory) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(directory))
@@ -38,7 +40,7 @@ class NewFileTest : public testing::TestWithParam<bool> {
 // two are made.
 TEST_P(NewFileTest, AppearsCompleteUnderItsName) {
   for (const char* name : {"out", "out2"}) {
-    NewFile file(Path(name));
+    NewFile file(Path(name), kPrefix);
     file.Write("hello ", 6);
     file.Write(name, strlen(name));
     EXPECT_FALSE(fs::exists(dir_ / name)) << "named before Commit";
@@ -53,7 +55,7 @@ TEST_P(NewFileTest, NeverReplacesWhatHasTheName) {
   WriteBytes(dir_ / "file", "theirs");
   fs::create_directory(dir_ / "dir");
   for (const char* name : {"file", "dir"}) {
-    NewFile file(Path(name));
+    NewFile file(Path(name), kPrefix);
     file.Write("mine", 4);
     EXPECT_FALSE(file.Commit()) << name;
   }
@@ -83,7 +85,7 @@ TEST_P(NewFileTest, NeverReplacesANameMadeMeanwhile) {
     SCOPED_TRACE(maker.name);
     ScratchDir dir;
     {
-      NewFile file((dir / "out").string());
+      NewFile file((dir / "out").string(), kPrefix);
       file.Write("mine", 4);
       maker.make(dir / "out");
       if (!fs::exists(fs::symlink_status(dir / "out"))) {
@@ -106,7 +108,7 @@ TEST_P(NewFileTest, NeverReplacesANameMadeMeanwhile) {
 
 TEST_P(NewFileTest, DroppedWithoutCommitLeavesNothing) {
   {
-    NewFile file(Path("out"));
+    NewFile file(Path("out"), kPrefix);
     file.Write("partial", 7);
   }
   EXPECT_EQ(Names(dir_.path()), std::vector<std::string>{});
@@ -114,11 +116,78 @@ TEST_P(NewFileTest, DroppedWithoutCommitLeavesNothing) {
 
 TEST_P(NewFileTest, MissingDirectoryFailsToCreate) {
   std::string path = (dir_ / "missing" / "out").string();
-  Failure failure = FailureOf([&] { NewFile file(path); });
+  Failure failure = FailureOf([&] { NewFile file(path, kPrefix); });
   EXPECT_EQ(failure.kind, ErrorKind::EFCreateError);
   EXPECT_EQ(failure.message,
             "Cannot create file \"" + path + "\". " + TextOf(SystemError::kPathNotFound));
   EXPECT_EQ(Names(dir_.path()), std::vector<std::string>{});
+}
+
+// Committed over a name, the new file takes the name itself: what had it
+// is replaced, and what a link there led to stays as it was.
+TEST_P(NewFileTest, ReplacingTakesTheNameNeverWritingThroughIt) {
+  struct Holder {
+    const char* name;
+    void (*make)(const fs::path& dir);
+    const char* kept;  // a file that must keep its bytes; null: none
+  };
+  const Holder holders[] = {
+      {"nothing", [](const fs::path&) {}, nullptr},
+      {"file", [](const fs::path& dir) { WriteBytes(dir / "out", "earlier"); }, nullptr},
+      {"hard_link",
+       [](const fs::path& dir) {
+         WriteBytes(dir / "theirs", "theirs");
+         fs::create_hard_link(dir / "theirs", dir / "out");
+       },
+       "theirs"},
+      {"symbolic_link",
+       [](const fs::path& dir) {
+         WriteBytes(dir / "theirs", "theirs");
+         std::error_code error;
+         fs::create_symlink("theirs", dir / "out", error);
+       },
+       "theirs"},
+      {"dangling_link",
+       [](const fs::path& dir) {
+         std::error_code error;
+         fs::create_symlink("nowhere", dir / "out", error);
+       },
+       nullptr},
+  };
+  for (const Holder& holder : holders) {
+    SCOPED_TRACE(holder.name);
+    ScratchDir dir;
+    holder.make(dir.path());
+    {
+      NewFile file((dir / "out").string(), kPrefix);
+      file.Write("mine", 4);
+      file.CommitReplacing();
+    }
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(dir / "out")));
+    EXPECT_EQ(ReadBytes(dir / "out"), "mine");
+    if (holder.kept != nullptr) {
+      EXPECT_EQ(ReadBytes(dir / holder.kept), "theirs");
+    }
+    EXPECT_FALSE(fs::exists(dir / "nowhere"));
+    std::vector<std::string> expected = {"out"};
+    if (holder.kept != nullptr) expected.push_back(holder.kept);
+    EXPECT_EQ(Names(dir.path()), expected);
+  }
+}
+
+// A directory of that name fails the naming: it stays, and nothing of the
+// new file remains.
+TEST_P(NewFileTest, ReplacingADirectoryFails) {
+  fs::create_directory(dir_ / "out");
+  WriteBytes(dir_ / "out/inside", "kept");
+  {
+    NewFile file(Path("out"), kPrefix);
+    file.Write("mine", 4);
+    Failure failure = FailureOf([&] { file.CommitReplacing(); });
+    EXPECT_EQ(failure.kind, ErrorKind::EFCreateError);
+  }
+  EXPECT_EQ(Names(dir_.path()), std::vector<std::string>{"out"});
+  EXPECT_EQ(ReadBytes(dir_ / "out/inside"), "kept");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, NewFileTest, testing::Values(false, true),
