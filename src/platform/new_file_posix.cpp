@@ -127,18 +127,20 @@ NewFile::NewFile(const std::string& path, const std::string& temporary_prefix)
     temporary_names = true;
   }
   for (;;) {
-    // Removed on a signal from before it exists, so that no moment is left
-    // in which it would stay.
     temporary_ = TemporaryNameIn(directory, temporary_prefix);
-    signal_slot_ = RemoveOnSignal(temporary_);
-    int fd = AtAnyLength(temporary_, [](int directory, const char* name) {
-      return openat(directory, name, O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
-    });
+    int fd, error;
+    {
+      MakingTemporaryName making(temporary_);
+      signal_slot_ = making.slot();
+      fd = AtAnyLength(temporary_, [](int directory, const char* name) {
+        return openat(directory, name, O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
+      });
+      error = errno;
+    }
     if (fd >= 0) {
       file_ = fd;
       return;
     }
-    int error = errno;
     StopRemovingOnSignal(signal_slot_);
     if (error != EEXIST) {
       temporary_.clear();
@@ -200,8 +202,11 @@ void NewFile::CommitReplacing() {
     std::string directory = path_.substr(0, DirectoryPartLength(path_));
     do {
       temporary_ = TemporaryNameIn(directory, temporary_prefix_);
-      signal_slot_ = RemoveOnSignal(temporary_);
-      error = LinkUnnamed(static_cast<int>(file_), temporary_);
+      {
+        MakingTemporaryName making(temporary_);
+        signal_slot_ = making.slot();
+        error = LinkUnnamed(static_cast<int>(file_), temporary_);
+      }
       if (error != 0) StopRemovingOnSignal(signal_slot_);
     } while (error == EEXIST);
     if (error != 0) {

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,20 +13,35 @@ namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-
-// Process-wide. A handler may run on any thread, at any moment, while other
-// threads add and drop names: each name lives in a slot as a pointer of its
-// own, and is freed only where no handler can be reading it. A name is
-// dropped by clearing its slot and then asking whether a handler has begun;
-// a handler says it has begun and then reads the slots. With both in one
-// order for every thread, either the handler finds the slot cleared, or the
-// name is left to the process's end, which is then at hand.
+// Process-wide. A handler runs on one thread while the others go on, adding,
+// making and dropping names: each name lives in a slot as a pointer of its
+// own, and is freed only where no handler can be reading it. Every step
+// below is a sequentially consistent atomic, so that all threads see them in
+// one order:
+// - a handler says it has begun, waits for the names being made, then reads
+//   the slots and removes what it finds;
+// - a name is made only after it is added and counted as being made, and
+//   not at all once a handler has begun;
+// - a name is dropped by clearing its slot, and freed only where no handler
+//   has begun by then (else it is left to the process's end, at hand).
 std::atomic<char*> names[kRemovedOnSignalCapacity];
 std::atomic<bool> handling{false};
+std::atomic<int> being_made{0};
+thread_local bool making_here = false;  // this thread is inside a making
 std::once_flag handlers_installed;
+
+// A moment's wait for the names being made on other threads; a thread that
+// does not come back in time cannot be helped.
+void AwaitNamesBeingMade() {
+  int own = making_here ? 1 : 0;
+  struct timespec pause = {0, 1000000};
+  for (int waited = 0; waited < 1000 && being_made.load() > own; ++waited)
+    nanosleep(&pause, nullptr);
+}
 
 void RemoveAndEnd(int signal) {
   handling.store(true);
+  AwaitNamesBeingMade();
   for (std::atomic<char*>& slot : names)
     if (char* name = slot.load()) unlink(name);
   // SA_RESETHAND made this the default action again, and SA_NODEFER lets it
@@ -45,10 +61,7 @@ void InstallHandlers() {
   }
 }
 
-}  // namespace
-
-size_t RemoveOnSignal(const std::string& name) {
-  std::call_once(handlers_installed, InstallHandlers);
+size_t AddName(const std::string& name) {
   char* copy = strdup(name.c_str());
   if (copy == nullptr) return kRemovedOnSignalCapacity;
   for (size_t slot = 0; slot < kRemovedOnSignalCapacity; ++slot) {
@@ -57,6 +70,25 @@ size_t RemoveOnSignal(const std::string& name) {
   }
   free(copy);
   return kRemovedOnSignalCapacity;
+}
+
+}  // namespace
+
+MakingTemporaryName::MakingTemporaryName(const std::string& name) {
+  std::call_once(handlers_installed, InstallHandlers);
+  being_made.fetch_add(1);
+  if (handling.load()) {
+    // The process is ending: nothing more is made.
+    being_made.fetch_sub(1);
+    for (;;) pause();
+  }
+  making_here = true;
+  slot_ = AddName(name);
+}
+
+MakingTemporaryName::~MakingTemporaryName() {
+  making_here = false;
+  being_made.fetch_sub(1);
 }
 
 void StopRemovingOnSignal(size_t slot) {

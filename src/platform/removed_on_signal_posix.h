@@ -15,8 +15,26 @@
 // past them is not removed on a signal.
 constexpr size_t kRemovedOnSignalCapacity = 4096;
 
-// Starts removing `name` on those signals: a slot to hand StopRemovingOnSignal.
-size_t RemoveOnSignal(const std::string& name);
+// A temporary name on its way to being made, from before the call that
+// makes it until that call has returned: a signal that comes meanwhile
+// waits for it (a moment at most), so that the name is made before it is
+// removed. Where a signal has come already, the process is ending, and this
+// thread waits for that rather than make anything more.
+class MakingTemporaryName {
+ public:
+  explicit MakingTemporaryName(const std::string& name);
+  // The call has returned: a name made is removed on a signal from now on,
+  // until StopRemovingOnSignal(slot()).
+  ~MakingTemporaryName();
+  MakingTemporaryName(const MakingTemporaryName&) = delete;
+  MakingTemporaryName& operator=(const MakingTemporaryName&) = delete;
+
+  size_t slot() const { return slot_; }
+
+ private:
+  size_t slot_;
+};
+
 // The name is no longer removed: it is gone, or has become a file's own.
 void StopRemovingOnSignal(size_t slot);
 

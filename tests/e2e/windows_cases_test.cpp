@@ -55,8 +55,10 @@ std::vector<Case> AllCases() {
   Case closed_pipe = Small("stdout_to_a_closed_pipe", "a.fsd");
   closed_pipe.options.stdout_to = StdoutTo::kClosedPipe;
   closed_pipe.err = Report("EInOutError", "I/O error 232");
-  // Emptying the new archive would empty the replacement file it shares:
-  // refused before anything is written.
+  // The listing goes out before the new archive takes its name: it does not.
+  closed_pipe.written = {};
+  // The new archive's name reaches a replacement file: refused before
+  // anything is written, as it always was.
   Case linked = Small("new_archive_is_a_hard_link_to_a_replacement", "a.fsd");
   linked.files.push_back({"a_00.msg.z", "precious"});
   linked.setup = [](const ScratchDir& dir) {
@@ -145,14 +147,19 @@ std::vector<Case> NameCases() {
 // A program of the test's that runs beside the tool until it is ended.
 class Background {
  public:
-  // Starts `program` with `arguments` in `directory`; with `await_ready`,
-  // returns once the program has printed its first line, else its output
-  // goes nowhere.
+  // Where its output goes.
+  enum class Output {
+    kAwaitReady,  // a pipe: the constructor returns once it has a first line
+    kNowhere,
+    kUnread,      // a pipe nobody reads: once it is full, the program waits
+  };
+  // Starts `program` with `arguments` in `directory`.
   Background(const std::string& program, const std::string& arguments,
-             const std::filesystem::path& directory, bool await_ready) {
+             const std::filesystem::path& directory, Output output) {
+    bool await_ready = output == Output::kAwaitReady;
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE read_end = nullptr, write_end = nullptr;
-    if (await_ready) {
+    if (output != Output::kNowhere) {
       if (!CreatePipe(&read_end, &write_end, &inherit, 0)) throw std::runtime_error("pipe");
       SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
     } else {
@@ -228,7 +235,7 @@ TEST(HeldForAMoment, UnpackBesideProgramsThatOpenNewFiles) {
     {
       Background hold(FSDPACK_HOLDER_EXECUTABLE,
                       std::string(holder.mode) + " \"" + NativeDirectory(dir) + "\" \"\" 100",
-                      dir.path(), true);
+                      dir.path(), Background::Output::kAwaitReady);
       result = RunProgram(ToolPath(Tool::kFsdunpack), {"a.fsd"}, dir.path());
     }
     EXPECT_EQ(result.err, "");
@@ -256,7 +263,8 @@ TEST(HeldForAMoment, PackBesideAProgramThatHoldsReplacementFiles) {
     std::filesystem::create_directory(dir / "new");
     if (held) {
       Background hold(FSDPACK_HOLDER_EXECUTABLE,
-                      "cycle \"" + NativeDirectory(dir) + "\" .msg.z 20", dir.path(), true);
+                      "cycle \"" + NativeDirectory(dir) + "\" .msg.z 20", dir.path(),
+                      Background::Output::kAwaitReady);
       results[held] = RunProgram(ToolPath(), {"a.fsd"}, dir.path());
     } else {
       results[held] = RunProgram(ToolPath(), {"a.fsd"}, dir.path());
@@ -269,6 +277,29 @@ TEST(HeldForAMoment, PackBesideAProgramThatHoldsReplacementFiles) {
   EXPECT_TRUE(archives[1] == archives[0]) << "the new archives differ";
 }
 
+// fsdpack gives its new archive the name that an earlier run's holds, while
+// a program opens that file over and over for 20 ms: each hold is waited out,
+// and the new archive is in place.
+TEST(HeldForAMoment, PackReplacesANewArchiveAProgramHolds) {
+  ScratchDir dir;
+  std::string old = OldArchive(kHeaderWord, {{0x10, 1}}, 0x20);
+  WriteBytes(dir / "a.fsd", old);
+  WriteBytes(dir / "new/a.fsd", "the new archive of an earlier run");
+  WriteBytes(dir / "a_00.msg.z", "REPLACED");
+  RunResult result;
+  {
+    Background hold(FSDPACK_HOLDER_EXECUTABLE,
+                    "cycle \"" + NativeDirectory(dir) + "\\new\" .fsd 20", dir.path(),
+                    Background::Output::kAwaitReady);
+    result = RunProgram(ToolPath(), {"a.fsd"}, dir.path());
+  }
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(ReadBytes(dir / "new/a.fsd"), Table(kHeaderWord, {{0x10, 1}}) + "REPLACED");
+  std::map<std::string, std::string> left = SnapshotFiles(dir.path());
+  EXPECT_EQ(left.size(), 3u) << "a temporary file is left";
+}
+
 // A hold that lasts is no moment: the run fails as it always did, once the
 // wait of about two seconds is over.
 TEST(HeldForAMoment, AHoldThatLastsStillFails) {
@@ -277,7 +308,7 @@ TEST(HeldForAMoment, AHoldThatLastsStillFails) {
   held.held = {"a_00.msg.z"};
   held.out = Listing({{0x10, 0x10}});
   held.err = Report("EFOpenError", CannotOpen("a_00.msg.z", SystemError::kHeld));
-  held.written = {{"new/a.fsd", Table(kHeaderWord, {{0x10, 1}})}};
+  held.written = {};
   ULONGLONG start = GetTickCount64();
   CheckCase(held);
   ULONGLONG took = GetTickCount64() - start;
@@ -301,7 +332,6 @@ TEST(HeldForAMoment, TheRunsOwnHoldIsNoMoment) {
   for (const Slot& slot : slots) lines.push_back({slot.offset, 16});
   own.out = Listing(lines);
   own.err = Report("EFOpenError", CannotOpen("DATA.FSD", SystemError::kHeld));
-  own.written = {{"new/DATA.FSD", Table(kHeaderWord, slots)}};
   ULONGLONG start = GetTickCount64();
   CheckCase(own);
   EXPECT_LT(GetTickCount64() - start, 1500u) << "the run waited for its own hold";
@@ -315,7 +345,8 @@ TEST(Interrupted, EndedExtractionLeavesNoTemporaryFile) {
   std::map<std::string, std::string> entries;
   WriteBytes(dir / "a.fsd", ArchiveOf(kEntries, 64, &entries));
   {
-    Background unpack(ToolPath(Tool::kFsdunpack), "a.fsd", dir.path(), false);
+    Background unpack(ToolPath(Tool::kFsdunpack), "a.fsd", dir.path(),
+                      Background::Output::kNowhere);
     // Ended once a few hundred files are named, in the middle of the run.
     for (int waited = 0; waited < 60000; waited += 10) {
       size_t named = 0;
@@ -337,6 +368,36 @@ TEST(Interrupted, EndedExtractionLeavesNoTemporaryFile) {
       ADD_FAILURE() << "left behind: " << name << ", " << bytes.size() << " bytes";
     else
       EXPECT_TRUE(bytes == entry->second) << name << " is not whole";
+  }
+}
+
+// A rebuild ended from outside leaves the new archive's name as it was,
+// absent or an earlier run's archive, and no temporary file: the run is
+// ended while its listing waits on a pipe nobody reads.
+TEST(Interrupted, EndedRebuildLeavesTheNameAsItWas) {
+  constexpr uint32_t kSlots = 20000;
+  std::vector<Slot> slots(kSlots, Slot{0, 0});
+  slots.back() = {8 + 8 * kSlots, 7};
+  std::string old = OldArchive(kHeaderWord, slots, 8 + 8 * kSlots + 100);
+  for (bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "over an earlier archive" : "no earlier archive");
+    ScratchDir dir;
+    WriteBytes(dir / "a.fsd", old);
+    std::filesystem::create_directory(dir / "new");
+    if (earlier) WriteBytes(dir / "new/a.fsd", "the new archive of an earlier run");
+    std::map<std::string, std::string> before = SnapshotFiles(dir.path());
+    {
+      Background pack(ToolPath(), "a.fsd", dir.path(), Background::Output::kUnread);
+      Sleep(1000);
+      pack.End();
+    }
+    EXPECT_TRUE(SnapshotFiles(dir.path()) == before) << "a file was left or changed";
+    size_t names = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "new")) {
+      (void)entry;
+      ++names;
+    }
+    EXPECT_EQ(names, earlier ? 1u : 0u);
   }
 }
 

@@ -218,10 +218,9 @@ class WineHostCases(unittest.TestCase):
         # A Unix shell opens the file; Wine's handle for it cannot tell its
         # volume, and is refused all the same, with nothing written there.
         data, _ = archive(3, 16)
-        cases = [(PACK, "new/a.fsd", ">", "new/a.fsd"), (PACK, "a.fsd", ">>", "new/a.fsd"),
-                 (PACK, "a_01.msg.z", ">>", "new/a.fsd"), (PACK, "a.fsd", "2>>", "new/a.fsd"),
-                 (UNPACK, "a_00.msg.z", ">", "a_00.msg.z")]
-        for tool, target, how, refused in cases:
+        cases = [(PACK, "new/a.fsd", ">"), (PACK, "a.fsd", ">>"), (PACK, "a_01.msg.z", ">>"),
+                 (PACK, "a.fsd", "2>>"), (UNPACK, "a_00.msg.z", ">")]
+        for tool, target, how in cases:
             with self.subTest(tool=os.path.basename(tool), redirect=how + " " + target):
                 for name in os.listdir(self.dir):
                     shutil.rmtree(self.path(name)) if name == "new" else os.remove(self.path(name))
@@ -236,7 +235,7 @@ class WineHostCases(unittest.TestCase):
                 with open(self.path(target), "rb") as f:
                     self.assertEqual(f.read(), before)
                 if how != "2>>":
-                    full = "Z:" + os.path.join(self.dir, refused).replace("/", "\\")
+                    full = "Z:" + os.path.join(self.dir, target).replace("/", "\\")
                     message = ('Cannot create file "%s". Sharing violation.' % full).encode()
                     self.assertIn(message, run.stderr)
 
@@ -295,6 +294,34 @@ class WineHostCases(unittest.TestCase):
                                     "left behind: " + name)
                     with open(self.path(name), "rb") as f:
                         self.assertEqual(f.read(), entries[int(name[2:-6], 16)], name)
+
+    def test_signal_in_a_rebuild_leaves_the_name_as_it_was(self):
+        # Ended while its listing waits on a full pipe, the new archive made
+        # and not yet named: the name stays as it was, and no temporary file
+        # is left in "new".
+        count = 20000
+        table_end = 8 + 8 * count
+        slots = struct.pack("<II", table_end, 7) + b"\0" * (8 * (count - 1))
+        data = struct.pack("<II", count, HEADER_WORD) + slots + b"x" * 100
+        for sig in (signal.SIGTERM, signal.SIGKILL):
+            for earlier in (None, b"the new archive of an earlier run"):
+                with self.subTest(signal=sig.name, earlier=earlier is not None):
+                    shutil.rmtree(self.path("new"), ignore_errors=True)
+                    os.mkdir(self.path("new"))
+                    self.write("a.fsd", data)
+                    if earlier is not None:
+                        self.write("new/a.fsd", earlier)
+                    run = wine(PACK, ["a.fsd"], self.dir)
+                    run.stdout.read(1)
+                    run.send_signal(sig)
+                    run.stdout.close()
+                    run.communicate(timeout=60)
+                    time.sleep(0.5)
+                    left = sorted(os.listdir(self.path("new")))
+                    self.assertEqual(left, [] if earlier is None else ["a.fsd"])
+                    if earlier is not None:
+                        with open(self.path("new/a.fsd"), "rb") as f:
+                            self.assertEqual(f.read(), earlier)
 
 
 if __name__ == "__main__":
