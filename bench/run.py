@@ -101,6 +101,17 @@ def print_floor(what, floor_times, tool_times, reference_times, reference):
           flush=True)
 
 
+def print_baseline(baseline_times, tool_times, reference_times):
+    """The build given by --baseline, timed in the same rounds: its own ratio to
+    the reference beside the tool's, fastest and median."""
+    base, base_median = min(baseline_times), statistics.median(baseline_times)
+    reference, reference_median = min(reference_times), statistics.median(reference_times)
+    print(f"  baseline: {base:.3f}/{base_median:.3f} s, ratio "
+          f"{base / reference:.2f}/{base_median / reference_median:.2f}; "
+          f"tool against baseline {min(tool_times) / base:.2f}/"
+          f"{statistics.median(tool_times) / base_median:.2f}", flush=True)
+
+
 def scenario(args, work, name, sizes, replaced_every=0, aligned=False, floor=False):
     """fsdpack on an archive of entries of `sizes`, against cp of the archive,
     or, with every entry replaced, against tar reading the replacement files.
@@ -150,7 +161,7 @@ def scenario(args, work, name, sizes, replaced_every=0, aligned=False, floor=Fal
     if against_tar and args.floor_program:
         floor_command = [args.floor_program, "reads", "list", str(min(os.cpu_count() or 1, 4))]
         floor = True
-    tool_times, reference_times, floor_times, peaks = [], [], [], []
+    tool_times, reference_times, floor_times, peaks, baseline_times = [], [], [], [], []
     for _ in range(args.repeat):
         clean()
         seconds, peak = run([args.fsdpack, "a.fsd"], directory)
@@ -162,6 +173,9 @@ def scenario(args, work, name, sizes, replaced_every=0, aligned=False, floor=Fal
         if floor:
             clean()
             floor_times.append(run(floor_command, directory)[0])
+        if args.baseline:
+            clean()
+            baseline_times.append(run([args.baseline, "a.fsd"], directory)[0])
     identical = "skipped"
     if args.plain:
         clean()
@@ -173,6 +187,8 @@ def scenario(args, work, name, sizes, replaced_every=0, aligned=False, floor=Fal
     median = statistics.median(tool_times)
     print_row(name + (" (tar -cf)" if against_tar else ""), size, len(sizes), tool_times,
               reference_times, max(peaks), identical)
+    if baseline_times:
+        print_baseline(baseline_times, tool_times, reference_times)
     if floor and against_tar:
         print_floor("the reads of the replacement files alone", floor_times, tool_times,
                     reference_times, "tar")
@@ -226,7 +242,7 @@ def unpack_scenario(args, work, name, sizes):
     with open(sizes_list, "w") as out:
         names = entry_names(extracted)
         out.write("\n".join(str(os.path.getsize(os.path.join(extracted, n))) for n in names) + "\n")
-    tool_times, tar_times, floor_times, peaks = [], [], [], []
+    tool_times, tar_times, floor_times, peaks, baseline_times = [], [], [], [], []
     for _ in range(args.repeat):
         clean()
         seconds, peak = run([args.fsdunpack, "a.fsd"], extracted)
@@ -235,6 +251,9 @@ def unpack_scenario(args, work, name, sizes):
         clean()
         seconds, _ = run(["tar", "-xf", tarball], untarred)
         tar_times.append(seconds)
+        if args.baseline_unpack:
+            clean()
+            baseline_times.append(run([args.baseline_unpack, "a.fsd"], extracted)[0])
         if args.floor_program:
             clean()
             floor_times.append(run([args.floor_program, "creates", listing, sizes_list],
@@ -247,6 +266,8 @@ def unpack_scenario(args, work, name, sizes):
         run([args.plain_unpack, "a.fsd"], untarred)
         identical = "yes" if same_entries(extracted, untarred) else "NO"
     print_row(name, size, len(sizes), tool_times, tar_times, max(peaks), identical)
+    if baseline_times:
+        print_baseline(baseline_times, tool_times, tar_times)
     if floor_times:
         print_floor("the files created and written alone, one thread", floor_times, tool_times,
                     tar_times, "tar")
@@ -261,6 +282,10 @@ def main():
     parser.add_argument("--fsdunpack", default="build/fsdunpack")
     parser.add_argument("--plain-unpack", default="build/tests/fsdunpack_plain",
                         help="fsdunpack with the plain strategy, for the byte check ('' skips)")
+    parser.add_argument("--baseline", default="",
+                        help="another fsdpack (an earlier build) timed in the same rounds")
+    parser.add_argument("--baseline-unpack", default="",
+                        help="another fsdunpack timed in the same rounds")
     parser.add_argument("--dir", default="/dev/shm", help="where the archives are made")
     parser.add_argument("--repeat", type=int, default=5)
     parser.add_argument("--sync", action="store_true", help="sync before every timed run")
@@ -268,7 +293,7 @@ def main():
     args = parser.parse_args()
     if not os.path.exists(TIME):
         sys.exit("needs /usr/bin/time (apt-get install time)")
-    for tool in ("fsdpack", "plain", "fsdunpack", "plain_unpack"):
+    for tool in ("fsdpack", "plain", "fsdunpack", "plain_unpack", "baseline", "baseline_unpack"):
         if getattr(args, tool):
             setattr(args, tool, os.path.abspath(getattr(args, tool)))
 

@@ -278,13 +278,15 @@ TEST(HeldForAMoment, PackBesideAProgramThatHoldsReplacementFiles) {
 }
 
 // fsdpack gives its new archive the name that an earlier run's holds, while
-// a program opens that file over and over for 20 ms: each hold is waited out,
-// and the new archive is in place.
+// a program opens the files of "new" one after another for 20 ms each: a
+// hold it meets is waited out, and the new archive is in place.
 TEST(HeldForAMoment, PackReplacesANewArchiveAProgramHolds) {
   ScratchDir dir;
   std::string old = OldArchive(kHeaderWord, {{0x10, 1}}, 0x20);
   WriteBytes(dir / "a.fsd", old);
   WriteBytes(dir / "new/a.fsd", "the new archive of an earlier run");
+  for (int other = 0; other < 4; ++other)
+    WriteBytes(dir / ("new/other" + std::to_string(other) + ".fsd"), "another archive");
   WriteBytes(dir / "a_00.msg.z", "REPLACED");
   RunResult result;
   {
@@ -297,7 +299,7 @@ TEST(HeldForAMoment, PackReplacesANewArchiveAProgramHolds) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(ReadBytes(dir / "new/a.fsd"), Table(kHeaderWord, {{0x10, 1}}) + "REPLACED");
   std::map<std::string, std::string> left = SnapshotFiles(dir.path());
-  EXPECT_EQ(left.size(), 3u) << "a temporary file is left";
+  EXPECT_EQ(left.size(), 7u) << "a temporary file is left";
 }
 
 // A hold that lasts is no moment: the run fails as it always did, once the

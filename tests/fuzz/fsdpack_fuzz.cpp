@@ -1,7 +1,8 @@
 // Feeds the real rebuild and extraction passes arbitrary archives and
 // replacement files, on real files in a scratch directory, and checks more
 // than "no crash": a failure is one the tools know, with its exact message;
-// a rebuilt archive obeys every rule of the format; every extracted file
+// a rebuilt archive obeys every rule of the format, and a failed rebuild
+// leaves none; every extracted file
 // holds exactly its entry's bytes, a name already there is kept, a failed
 // extraction leaves the files before the failing entry and nothing else;
 // extracting and then rebuilding gives the archive the rebuild gave alone;
@@ -11,8 +12,7 @@
 // An input is the old archive's bytes, then any number of replacement files,
 // each introduced by the marker "\n#R" and one byte: the index of the entry
 // it replaces. One whose content is "FIFO" is made a FIFO, which fails to
-// open; a failed rebuild must then have written exactly the blocks before
-// the failing entry.
+// open; a failed rebuild must then leave no new archive.
 //
 // The target works in a scratch directory of its own: give libFuzzer absolute
 // paths.
@@ -48,7 +48,6 @@ const char kTripDir[] = "trip";
 const char kTripArchive[] = "trip/a.fsd";
 const char kTripNewArchive[] = "new/trip/a.fsd";
 const char kFifo[] = "FIFO";
-constexpr size_t kCopyChunk = 61440;
 
 bool Exists(const std::string& path) {
   struct stat info;
@@ -188,36 +187,18 @@ void CheckExtracted(const std::string& old, const std::map<unsigned, std::string
   if (NamesIn(kTripDir) != expected) Fault("files other than the entries' in the directory");
 }
 
-// What a failed rebuild leaves, for an archive whose table is all there:
-// the old header and table, the blocks before the entry that fails, and of
-// a copy that runs past the end, its whole chunks. False when the rebuild
-// does not fail.
-bool ExpectedFailure(const std::string& old, const std::map<unsigned, std::string>& replacements,
-                     std::string* left) {
-  uint64_t table_end = 8 + 8 * uint64_t{WordAt(old, 0)};
-  *left = old.substr(0, table_end);
-  uint64_t position = table_end;
+// Whether a rebuild fails, for an archive whose table is all there: at the
+// first entry whose replacement file cannot be opened or whose data runs
+// past the end of the archive.
+bool RebuildFails(const std::string& old, const std::map<unsigned, std::string>& replacements) {
   for (const Block& entry : BlocksOf(old)) {
-    uint64_t start = (position + 15) / 16 * 16;
     auto replaced = replacements.find(entry.index);
     std::string block;
     if (replaced != replacements.end()) {
       if (replaced->second == kFifo) return true;
-      block = replaced->second;
     } else if (!OldData(old, entry, &block)) {
-      uint64_t there = entry.offset < old.size() ? old.size() - entry.offset : 0;
-      uint64_t whole = there - there % kCopyChunk;
-      if (whole > 0) {
-        left->resize(start, '\0');
-        *left += old.substr(entry.offset, whole);
-      }
       return true;
     }
-    if (!block.empty()) {
-      left->resize(start, '\0');
-      *left += block;
-    }
-    position = start + block.size();
   }
   return false;
 }
@@ -323,11 +304,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (bytes != kFifo && Slurp(ReplacementPath("", index)) != bytes)
       Fault("replacement file changed");
   bool whole_table = old.size() >= 8 && old.size() - 8 >= 8 * uint64_t{WordAt(old, 0)};
-  std::string left;
-  bool fails = whole_table && ExpectedFailure(old, replacements, &left);
+  bool fails = whole_table && RebuildFails(old, replacements);
   if (rebuilt && fails) Fault("a rebuild that must fail completed");
   if (rebuilt) CheckRebuilt(old, replacements, Slurp(kNewArchive));
-  if (fails && Slurp(kNewArchive) != left) Fault("a failed rebuild left other bytes than the blocks before it");
+  // The new archive appears whole or not at all, and nothing else beside it.
+  if (!rebuilt && Exists(kNewArchive)) Fault("a failed rebuild left a new archive");
+  std::set<std::string> in_new = {"trip"};
+  if (rebuilt) in_new.insert("a.fsd");
+  if (NamesIn("new") != in_new) Fault("files other than the new archive in new");
 
   // A table that is all there decides every entry's file; a short one fails
   // both tools before any.
