@@ -328,7 +328,8 @@ uint64_t BlockStart(uint64_t position) {
 }
 
 void PlaceBlocks(const ReplacementLookup& lookup, const Strategy& strategy, TMas& items,
-                 FileStream& old, FileStream& created, PassEvents& events) {
+                 const std::vector<unsigned char>& slots, FileStream& old, FileStream& created,
+                 PassEvents& events) {
   if (strategy.merged_copies) {
     // The fast ways need memory of their own: threads, data read ahead,
     // views. Where that runs short, what they placed is dropped and every
@@ -336,17 +337,13 @@ void PlaceBlocks(const ReplacementLookup& lookup, const Strategy& strategy, TMas
     // without them, so that the run completes wherever the plain way does.
     created.Flush();
     uint64_t table_end = created.Position();
-    std::vector<uint32_t> old_offsets;
     try {
-      old_offsets.reserve(items.size());
-      for (const TEntry& entry : items) old_offsets.push_back(entry.Offset);
       BlockPlacer(lookup, strategy.worker_threads, items, old, created, events).PlaceAll();
       return;
     } catch (const std::bad_alloc&) {
-      if (old_offsets.size() == items.size())
-        for (size_t i = 0; i < items.size(); ++i) items[i].Offset = old_offsets[i];
     }
-    old_offsets = std::vector<uint32_t>();
+    for (TEntry& entry : items)
+      entry.Offset = LoadWord(slots.data() + size_t{entry.Index} * kSlotSize);
     created.Rewind(table_end);
     old.ReleaseViews();
     events.Begin(items, DataBytes(items, old.Size()));

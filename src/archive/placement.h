@@ -3,6 +3,8 @@
 
 #include <stdint.h>
 
+#include <vector>
+
 #include "archive/table.h"
 
 class FileStream;
@@ -15,9 +17,11 @@ struct Strategy;
 // the old archive, each at the next multiple of 16, and sets its Offset to
 // where the block starts. Fails at the first entry that cannot be placed,
 // with every block before it written. `events` hears of each entry placed
-// and each replacement file that went in.
+// and each replacement file that went in. `slots`: the table as read, each
+// entry's old Offset in it.
 void PlaceBlocks(const ReplacementLookup& lookup, const Strategy& strategy, TMas& items,
-                 FileStream& old, FileStream& created, PassEvents& events);
+                 const std::vector<unsigned char>& slots, FileStream& old, FileStream& created,
+                 PassEvents& events);
 
 // Where the block following `position` starts: the next multiple of 16. The
 // table holds 32-bit offsets, so a start at 4 GiB or beyond fails with

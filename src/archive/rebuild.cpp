@@ -87,7 +87,7 @@ void RebuildArchive(const std::string& Path, const Strategy& strategy, PassEvent
   TMas items = ReadTable(old, entry_count, &slots, created.get());
   ListTable(items, old.Size());
   told.Begin(items, DataBytes(items, old.Size()));
-  PlaceBlocks(lookup, strategy, items, old, *created, told);
+  PlaceBlocks(lookup, strategy, items, slots, old, *created, told);
   old.Close();
   SortByIndex(items);
   PatchOffsets(items, &slots, *created);
