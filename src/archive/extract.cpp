@@ -8,13 +8,13 @@
 
 #include "util/ordered_work.h"
 #include "archive/pass_events.h"
-#include "archive/refusals.h"
+#include "archive/pass_start.h"
 #include "archive/replacement_lookup.h"
 #include "archive/replacement_name.h"
 #include "archive/table.h"
 #include "platform/console.h"
 #include "platform/failure.h"
-#include "platform/file_stream.h"
+#include "platform/file.h"
 #include "platform/new_file.h"
 
 namespace {
@@ -47,7 +47,7 @@ struct ArchiveSpan {
 // end of the entries the worker takes with this one), kReadSpan at most.
 // Returns the bytes told to `events` as they went: those of a long entry,
 // piece by piece.
-uint64_t CopyEntry(const FileStream& archive, uint64_t offset, uint64_t length,
+uint64_t CopyEntry(const File& archive, uint64_t offset, uint64_t length,
                    uint64_t span_end, NewFile& file, ArchiveSpan& span, PassEvents& events) {
   bool held = offset >= span.start && offset - span.start <= span.bytes.size() &&
               length <= span.bytes.size() - (offset - span.start);
@@ -92,22 +92,13 @@ void ExtractArchive(const std::string& Path, const Strategy& strategy, PassEvent
   PassEvents& told = events != nullptr ? *events : unwatched;
   // Standard output or error led into the archive or into a name that is
   // to be written (the shell made it, so it would be kept) is refused
-  // before anything goes there; by name first, as the open may fail.
-  RefuseConsoleInto(IdentityOfName(Path), Path);
-  FileStream archive(Path, FileMode::kOpenRead);
-  RefuseConsoleInto(archive.Identity(), Path);
-  // Entry names replace each ".fsd" of the path: without one, every entry
-  // would be named as the archive itself, and nothing could be taken out.
-  if (Path.find(kArchivePattern) == std::string::npos)
-    RaiseFileError(ErrorKind::EFCreateError, Path,
-                   "The archive's name has no lower-case .fsd to form entry names from");
-  uint32_t backed = EntriesBacked(archive);
-  ReplacementLookup names = PrepareReplacementLookup(Path, strategy.listed_lookup, backed);
-  RefuseConsoleIntoReplacements(names, backed);
-  archive.SetPosition(0);
-  uint32_t entry_count = ReadWord(archive);
-  ReadWord(archive);  // HeaderWord
-  TMas items = ReadTable(archive, entry_count, nullptr, nullptr);
+  // before anything goes there.
+  PassStart start = StartPass(Path, PassKind::kExtract, strategy);
+  const File& archive = start.archive;
+  const ReplacementLookup& names = start.lookup;
+  uint32_t entry_count = EntryCountOf(start);
+  HeaderWordOf(start);
+  TMas items = ReadTable(archive, entry_count, nullptr);
   ListTable(items, archive.Size());
 
   std::vector<size_t> with_data;  // positions in items

@@ -7,7 +7,8 @@
 
 #include "archive/table.h"
 
-class FileStream;
+class ArchiveWriter;
+class File;
 class PassEvents;
 struct ReplacementLookup;
 struct Strategy;
@@ -16,16 +17,11 @@ struct Strategy;
 // the new archive, from its replacement file where there is one, else from
 // the old archive, each at the next multiple of 16, and sets its Offset to
 // where the block starts. Fails at the first entry that cannot be placed,
-// with every block before it written. `events` hears of each entry placed
-// and each replacement file that went in. `slots`: the table as read, each
-// entry's old Offset in it.
+// with what waits to be written written first. `events` hears of each entry
+// placed and each replacement file that went in. `slots`: the table as
+// read, each entry's old Offset in it.
 void PlaceBlocks(const ReplacementLookup& lookup, const Strategy& strategy, TMas& items,
-                 const std::vector<unsigned char>& slots, FileStream& old, FileStream& created,
-                 PassEvents& events);
-
-// Where the block following `position` starts: the next multiple of 16. The
-// table holds 32-bit offsets, so a start at 4 GiB or beyond fails with
-// ERangeError rather than being written where no offset can reach it.
-uint64_t BlockStart(uint64_t position);
+                 const std::vector<unsigned char>& slots, const File& old,
+                 ArchiveWriter& created, PassEvents& events);
 
 #endif  // FSDPACK_ARCHIVE_PLACEMENT_H_

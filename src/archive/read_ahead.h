@@ -4,16 +4,12 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include <condition_variable>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "archive/replacement_lookup.h"
 #include "util/ordered_work.h"
-
-class FileStream;
 
 // What was found ahead of placement for one entry.
 struct FoundReplacement {
@@ -30,58 +26,42 @@ struct FoundReplacement {
   std::exception_ptr failure;
 };
 
-// A chunk of files a reader wrote into the new archive itself.
-struct WrittenChunk {
-  size_t end = 0;              // the first k after it
-  uint64_t start = 0;          // where its first block starts
-  const size_t* starts = nullptr;  // each block's start from `start`
-  uint64_t position = 0;       // where the last block ends
-  uint64_t written_end = 0;    // where the last byte written ends; 0: none
+// The files of a whole chunk, laid out as they stand in the new archive:
+// each at the next multiple of 16 from the chunk's start, zeros between.
+struct WholeChunk {
+  const char* bytes;
+  size_t size;              // to the end of the last file with bytes
+  const size_t* starts;     // of each file, from the chunk's start
+  size_t entries;
 };
 
 // Finds and reads the replacement files of chosen entries ahead of the
 // pass, on worker threads, and hands back what it found strictly in their
-// order: a file that fails to open fails when its entry is reached.
+// order, so that a file that fails to open fails when its entry is reached.
+// It only reads: the pass writes what it hands back.
 //
 // Threads meet once per chunk of entries, not once per entry: a worker
-// reads the files of a whole chunk into one buffer of its own, each at the
-// next multiple of 16 with zeros between, and hands the chunk over
-// finished. A chunk holds at most kChunkBytes of data; a file that does not
-// fit is opened when its entry is placed.
-//
-// Given the new archive, a worker also writes a chunk there itself, when
-// every file of it came whole and its entries follow one another with no
-// other data between them: in turn, once every byte before the chunk is in
-// the file, so that a failure (a full disk) leaves what writing in order
-// leaves. Its turn comes from the pass, which writes out what it holds when
-// it reaches the chunk, or straight from the worker of the chunk before,
-// which wrote up to it.
+// reads the files of a whole chunk into one buffer of its own, laid out as
+// they will stand in the new archive, and hands the chunk over finished. A
+// chunk holds at most kChunkBytes of data; a file that does not fit is
+// opened when its entry is placed.
 class ReplacementReadAhead {
  public:
   // The replacement files of entries `indexes`, in that order.
   // `follows[k]`: no entry with data lies between the entries of
-  // indexes[k - 1] and indexes[k]. `created`: the new archive, or null for
-  // no writing here.
+  // indexes[k - 1] and indexes[k].
   ReplacementReadAhead(const ReplacementLookup& lookup, std::vector<uint32_t> indexes,
-                       const std::vector<bool>& follows, FileStream* created,
-                       unsigned threads);
-  ~ReplacementReadAhead();
+                       const std::vector<bool>& follows, unsigned threads);
 
-  // What was found for indexes[k], waiting for it. Asked for k = 0, 1, 2 ...
-  // in turn, each as often as wanted until the next is asked; its data
-  // stays until the next chunk's first entry is asked for. Where a worker
-  // may write the chunk that k begins, everything the new archive holds so
-  // far is written out first.
-  const FoundReplacement& Found(size_t k);
+  // Takes what was found for indexes[k], waiting for it. Taken for k = 0, 1,
+  // 2 ... in turn, each once; the data stays until the next chunk's first
+  // entry is taken. A failure of the workers' own (memory) is thrown here.
+  const FoundReplacement& Take(size_t k);
 
-  // Whether indexes[k] begins a chunk: Found(k) may then write out what the
-  // new archive holds, so it is asked only where the pass has placed every
-  // block before.
-  static bool BeginsChunk(size_t k) { return k % kChunkEntries == 0; }
-
-  // Whether a worker wrote the chunk that indexes[k] begins, and where;
-  // asked after Found(k). A failure of that writing is thrown here.
-  bool Written(size_t k, WrittenChunk* written);
+  // Where indexes[k], taken last, begins a chunk whose files all came whole
+  // and whose entries follow one another with no other data between: the
+  // chunk, which the pass may write as it stands. Else null.
+  const WholeChunk* WholeChunkAt(size_t k) const;
 
  private:
   // Entries per chunk, the data a chunk holds at most, and the chunks read
@@ -89,39 +69,21 @@ class ReplacementReadAhead {
   static constexpr size_t kChunkEntries = 256;
   static constexpr size_t kChunkBytes = 2 << 20;
   static constexpr size_t kChunksAhead = 4;
-  static constexpr size_t kNoChunk = static_cast<size_t>(-1);
 
   struct Chunk {
     std::vector<char> bytes;
     std::vector<FoundReplacement> found;
     std::vector<size_t> starts;  // of each kData file in `bytes`
-    bool written = false;
-    uint64_t start = 0;  // in the new archive, when written
-    std::exception_ptr write_failure;
+    WholeChunk whole;
+    bool is_whole = false;
   };
   void ReadChunk(size_t c, Chunk* chunk) const;
-  void WriteChunk(size_t c, Chunk* chunk);
-  // Chunk c's turn to be written, the file ending at `from`: its first
-  // block starts at the next multiple of 16.
-  void GiveTurn(size_t c, uint64_t from);
 
   const ReplacementLookup& lookup_;
   std::vector<uint32_t> indexes_;
-  FileStream* created_;
-  // Per chunk: whether its entries follow one another, and whether its
-  // first follows the chunk before's last.
-  std::vector<bool> dense_;
-  std::vector<bool> follows_previous_;
+  std::vector<bool> dense_;  // per chunk: its entries follow one another
   std::vector<Chunk> chunks_;
-  size_t current_chunk_ = kNoChunk;
-  size_t current_ = kNoChunk;
-
-  std::mutex turn_mutex_;
-  std::condition_variable turn_given_;
-  size_t turn_ = kNoChunk;  // the chunk whose turn it is to be written
-  uint64_t turn_from_ = 0;
-  bool stopping_ = false;
-
+  size_t current_chunk_ = static_cast<size_t>(-1);
   // Started last, once everything its work uses is built.
   std::unique_ptr<OrderedWork> work_;
 };

@@ -20,14 +20,11 @@ uint32_t EntriesWithOwnNames(const ReplacementLookup& lookup, uint32_t count) {
 // entries 0 .. count - 1 under another name. Each name tested costs a
 // system call, so only names that can be it are: where the file has a single
 // link and its path passes through no symbolic link, no other name reaches
-// it but through a link of its own, and one that holds no data loses
-// nothing. A listing left until needed is made here, as it tells which
-// names may be links.
-bool IsAnyReplacementFile(const NameFacts& facts, ReplacementLookup* to_list, uint32_t count) {
+// it but through a link of its own, which the listing tells.
+bool IsAnyReplacementFile(const NameFacts& facts, const ReplacementLookup& lookup,
+                          uint32_t count) {
   bool other_names = facts.may_have_other_names;
-  if (!facts.identity.known || count == 0 || (!other_names && facts.size == 0)) return false;
-  if (to_list->listing_deferred) ListReplacementFolder(to_list);
-  const ReplacementLookup& lookup = *to_list;
+  if (count == 0 || !NewArchiveNameMayReachInputs(facts)) return false;
   count = EntriesWithOwnNames(lookup, count);
   for (uint32_t Index = 0; Index < count; ++Index) {
     if (!MayHaveReplacement(lookup, Index) ||
@@ -75,11 +72,15 @@ void RefuseConsoleIntoRun(const std::vector<std::string>& paths, bool rebuilds) 
   }
 }
 
-void RefuseNewArchiveName(const std::string& new_path, const FileIdentity& old,
-                          ReplacementLookup* lookup, uint32_t count) {
+bool NewArchiveNameMayReachInputs(const NameFacts& facts) {
+  return facts.identity.known && (facts.may_have_other_names || facts.size > 0);
+}
+
+void RefuseNewArchiveName(const std::string& new_path, const NameFacts& facts,
+                          const FileIdentity& old, const ReplacementLookup& lookup,
+                          uint32_t count) {
   if (int error = ReplaceableError(new_path))
     RaiseFileError(ErrorKind::EFCreateError, new_path, error);
-  NameFacts facts = FactsOfName(new_path);
   if (SameFile(facts.identity, old) || IsAnyReplacementFile(facts, lookup, count))
     RaiseFileError(ErrorKind::EFCreateError, new_path, HeldFileError());
 }

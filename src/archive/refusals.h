@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_stream.h"
+#include "platform/file.h"
 
 struct ReplacementLookup;
 
@@ -36,14 +36,22 @@ void RefuseConsoleIntoReplacements(const ReplacementLookup& lookup, uint32_t cou
 // its own pass, which reports that.
 void RefuseConsoleIntoRun(const std::vector<std::string>& paths, bool rebuilds);
 
+// Whether the file that has the new archive's name (as `facts` tell of it)
+// may be one the run reads under another name: only where it has another
+// name, or data. One that has neither loses nothing, whatever reaches it.
+bool NewArchiveNameMayReachInputs(const NameFacts& facts);
+
 // The new archive takes the name `new_path` in place of what has it, but
 // never of a file the run reads: the old archive (`old`), or the replacement
 // file of one of entries 0 .. count - 1 under another name (a link either
-// way); that fails as a held file does. Nor where opening what has the name
-// for writing would fail (a directory, a file that may not be written, one
-// another program holds), with the system's reason: so that such a run
-// fails where it always did, before anything is written.
-void RefuseNewArchiveName(const std::string& new_path, const FileIdentity& old,
-                          ReplacementLookup* lookup, uint32_t count);
+// way); that fails as a held file does. `facts`: what the name reaches, and
+// `lookup` listed where NewArchiveNameMayReachInputs(facts). Nor where
+// opening what has the name for writing would fail (a directory, a file
+// that may not be written, one another program holds), with the system's
+// reason: so that such a run fails where it always did, before anything is
+// written.
+void RefuseNewArchiveName(const std::string& new_path, const NameFacts& facts,
+                          const FileIdentity& old, const ReplacementLookup& lookup,
+                          uint32_t count);
 
 #endif  // FSDPACK_ARCHIVE_REFUSALS_H_

@@ -8,7 +8,7 @@
 #include "archive/replacement_name.h"
 #include "platform/directory.h"
 #include "platform/failure.h"
-#include "platform/file_stream.h"
+#include "platform/file.h"
 
 namespace {
 
@@ -51,11 +51,8 @@ bool NamesDifferOnlyInIndex(const std::string& Path, NamePattern* pattern) {
   return true;
 }
 
-}  // namespace
-
 void ListReplacementFolder(ReplacementLookup* lookup) {
   NamePattern pattern;
-  lookup->listing_deferred = false;
   if (!NamesDifferOnlyInIndex(lookup->path, &pattern)) return;
   const std::string& head = pattern.head;
   const std::string& tail = pattern.tail;
@@ -79,8 +76,6 @@ void ListReplacementFolder(ReplacementLookup* lookup) {
   }
 }
 
-namespace {
-
 // Whether at least three in four of a few names spread over entries
 // 0 .. count - 1 are there. A name without a file costs a failed open,
 // about what two names of a listing cost, so then the listing would cost
@@ -96,15 +91,12 @@ bool MostEntriesHaveFiles(const std::string& Path, uint32_t count) {
 }  // namespace
 
 ReplacementLookup PrepareReplacementLookup(const std::string& Path, bool listed,
-                                           uint32_t count) {
+                                           uint32_t count, bool links_wanted) {
   ReplacementLookup lookup;
   lookup.path = Path;
   NamePattern pattern;
   if (!listed || !NamesDifferOnlyInIndex(Path, &pattern)) return lookup;
-  if (MostEntriesHaveFiles(Path, count))
-    lookup.listing_deferred = true;
-  else
-    ListReplacementFolder(&lookup);
+  if (links_wanted || !MostEntriesHaveFiles(Path, count)) ListReplacementFolder(&lookup);
   return lookup;
 }
 
@@ -122,13 +114,8 @@ bool ReplacementNameTaken(const ReplacementLookup& lookup, uint32_t Index) {
   return MayHaveReplacement(lookup, Index) && NameExists(ReplacementName(lookup.path, Index));
 }
 
-bool AppendReplacement(const ReplacementLookup& lookup, uint32_t Index,
-                       FileStream& target) {
+File OpenReplacement(const ReplacementLookup& lookup, uint32_t Index) {
   std::string name = FindReplacement(lookup, Index);
-  if (name.empty()) return false;
-  FileStream replacement(name, FileMode::kOpenReadShared);
-  // As long as the file is now; one that shrinks meanwhile fails the copy.
-  target.CopyFrom(replacement, replacement.Size());
-  replacement.Close();
-  return true;
+  if (name.empty()) return File();
+  return File::Open(name, FileMode::kReadShared);
 }

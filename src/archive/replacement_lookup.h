@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "archive/replacement_name.h"
+#include "platform/file.h"
 
-class FileStream;
 
 
 // Finds the replacement files of one archive. Testing every entry's name
@@ -20,20 +20,22 @@ class FileStream;
 // that do), and only those names are tested. Where most entries have a file
 // (as right after fsdunpack), nearly every name is opened anyway, and the
 // listing would only add a read of every name in the directory: it is left
-// until a test needs it. The answer is the same either way: a link counts by
-// what it points to, a directory never counts.
+// out, unless the names that may be links are wanted. The answer is the
+// same either way: a link counts by what it points to, a directory never
+// counts.
 struct ReplacementLookup {
   std::string path;
   bool listed = false;
-  bool listing_deferred = false;  // could be listed, not worth it yet
   std::unordered_set<uint32_t> listed_indexes;
   std::unordered_set<uint32_t> linked_indexes;  // of those, names that may be links
 };
 
 // With `listed` false every name is tested on its own. `count`: the entries
-// whose names will be looked up, 0 .. count - 1.
+// whose names will be looked up, 0 .. count - 1. `links_wanted`: list where
+// the names allow it, however many entries have files, as that tells which
+// names may be links.
 ReplacementLookup PrepareReplacementLookup(const std::string& Path, bool listed,
-                                           uint32_t count);
+                                           uint32_t count, bool links_wanted = false);
 
 // The name of entry Index's replacement file, or "" when it has none.
 std::string FindReplacement(const ReplacementLookup& lookup, uint32_t Index);
@@ -42,16 +44,12 @@ std::string FindReplacement(const ReplacementLookup& lookup, uint32_t Index);
 // directory, a link, even one that leads nowhere.
 bool ReplacementNameTaken(const ReplacementLookup& lookup, uint32_t Index);
 
-// Makes the listing that was left until needed (listing_deferred).
-void ListReplacementFolder(ReplacementLookup* lookup);
-
 // Whether entry Index may have a replacement file: false only where the
 // listing shows no name for it.
 bool MayHaveReplacement(const ReplacementLookup& lookup, uint32_t Index);
 
-// Appends the whole replacement file of entry Index to `target` and returns
-// true, or returns false when there is none.
-bool AppendReplacement(const ReplacementLookup& lookup, uint32_t Index,
-                       FileStream& target);
+// Entry Index's replacement file, opened shared as it is now; a File that is
+// not open where there is none. EFOpenError where it cannot be opened.
+File OpenReplacement(const ReplacementLookup& lookup, uint32_t Index);
 
 #endif  // FSDPACK_ARCHIVE_REPLACEMENT_LOOKUP_H_

@@ -7,7 +7,7 @@
 #include "archive/layout.h"
 #include "platform/console.h"
 #include "platform/failure.h"
-#include "platform/file_stream.h"
+#include "platform/file.h"
 
 namespace {
 
@@ -25,41 +25,29 @@ void SortStably(TMas& Items, Before before) {
 
 }  // namespace
 
-uint32_t ReadWord(FileStream& stream) {
-  unsigned char bytes[4];
-  stream.ReadBuffer(bytes, sizeof bytes);
-  return LoadWord(bytes);
-}
-
-TMas ReadTable(FileStream& archive, uint32_t count, std::vector<unsigned char>* slots,
-               FileStream* copy_to) {
+TMas ReadTable(const File& archive, uint32_t count, std::vector<unsigned char>* slots) {
   // The table in memory must stay below 2 GiB, as three words per entry.
   if (static_cast<uint64_t>(count) * sizeof(TEntry) >= (uint64_t{1} << 31))
     Raise(ErrorKind::ERangeError, kRangeCheckError);
-  uint64_t position = archive.Position();
-  uint64_t backed =
-      archive.Size() > position ? (archive.Size() - position) / kSlotSize : 0;
+  uint64_t backed = EntriesBackedBy(count, archive.Size());
   // Grow with what the file can back, so a hostile count costs no memory.
   uint32_t present = static_cast<uint32_t>(std::min<uint64_t>(count, backed));
   TMas items;
   items.reserve(present);
-  if (slots != nullptr) slots->reserve(slots->size() + size_t{present} * kSlotSize);
+  if (slots != nullptr) slots->reserve(size_t{present} * kSlotSize);
   std::vector<unsigned char> batch_bytes;
-  for (uint32_t first = 0; first < count; first += kSlotBatch) {
-    uint32_t batch = std::min(kSlotBatch, count - first);
-    bool short_table = first + batch > present;
-    if (short_table) batch = present - first;
+  for (uint32_t first = 0; first < present; first += kSlotBatch) {
+    uint32_t batch = std::min(kSlotBatch, present - first);
     size_t size = size_t{batch} * kSlotSize;
     batch_bytes.resize(size);
-    archive.ReadBuffer(batch_bytes.data(), size);
+    archive.ReadAt(kHeaderSize + uint64_t{first} * kSlotSize, batch_bytes.data(), size);
     if (slots != nullptr) slots->insert(slots->end(), batch_bytes.begin(), batch_bytes.end());
-    if (copy_to != nullptr) copy_to->WriteBuffer(batch_bytes.data(), size);
     for (uint32_t i = 0; i < batch; ++i) {
       const unsigned char* slot = batch_bytes.data() + size_t{i} * kSlotSize;
       items.push_back({first + i, LoadWord(slot), LoadWord(slot + 4)});
     }
-    if (short_table) Raise(ErrorKind::EReadError, kStreamReadError);
   }
+  if (present < count) Raise(ErrorKind::EReadError, kStreamReadError);
   return items;
 }
 
@@ -121,12 +109,6 @@ void FormatListingLine(const TEntry& entry, char* line) {
   WriteHex8(line, entry.Offset);
   line[8] = '|';
   WriteHex8(line + 9, entry.Length);
-}
-
-uint32_t EntriesBacked(FileStream& archive) {
-  if (archive.Size() < sizeof(uint32_t)) return 0;
-  archive.SetPosition(0);
-  return EntriesBackedBy(ReadWord(archive), archive.Size());
 }
 
 uint32_t EntriesBackedBy(uint32_t entry_count, uint64_t size) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-class FileStream;
+class File;
 
 // One slot of the archive's table in memory.
 struct TEntry {
@@ -17,24 +17,17 @@ struct TEntry {
 };
 using TMas = std::vector<TEntry>;
 
-// A 32-bit word at the stream's position; EReadError when it is cut short.
-uint32_t ReadWord(FileStream& stream);
-
-// The entries whose slots the archive's size leaves room for: those whose
-// replacement files a run may read or write, before the table is read.
-// Reads nothing but the count, and fails at nothing; without a whole count
-// there are none.
-uint32_t EntriesBacked(FileStream& archive);
-// The same for an archive of `size` bytes whose count is `entry_count`.
+// The entries whose slots an archive of `size` bytes whose count is
+// `entry_count` leaves room for: those whose replacement files a run may
+// read or write, before the table is read.
 uint32_t EntriesBackedBy(uint32_t entry_count, uint64_t size);
 
-// Reads `count` slots from the stream's position into a table in index
-// order. The raw slots are appended to `slots` and written to `copy_to`
-// where those are given. ERangeError, before any slot is read, when the
-// table would not fit in memory; EReadError on a short table, after the
-// whole slots that were there. Memory grows only with what the file holds.
-TMas ReadTable(FileStream& archive, uint32_t count, std::vector<unsigned char>* slots,
-               FileStream* copy_to);
+// Reads the table of `count` slots that follows the header into a table in
+// index order, and its raw slots into `slots` where that is given.
+// ERangeError, before any slot is read, when the table would not fit in
+// memory; EReadError on a short table. Memory grows only with what the file
+// holds.
+TMas ReadTable(const File& archive, uint32_t count, std::vector<unsigned char>* slots);
 
 // What both tools show of an archive once its table is read: the table put
 // in offset order, each entry's length derived, one listing line each.

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_stream.h"
+#include "platform/file.h"
 
 // Standard output, buffered here: on a terminal every line is written when it
 // ends, to a file or a pipe in large blocks. Bytes go out exactly as given.

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/console.h"
-#include "platform/file_stream.h"
+#include "platform/file.h"
 
 // The run-time's own I/O result codes that reports name: where the system's
 // error is one of these, it is reported as the run-time would.

@@ -1,6 +1,5 @@
 #include <errno.h>
 #include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -10,10 +9,6 @@
 #include "platform/native_io.h"
 
 namespace {
-
-#if FSDPACK_HAVE_PTHREAD_SETATTR_DEFAULT_NP
-constexpr size_t kThreadStackSize = 1 << 20;
-#endif
 
 int InOutResult(int error) {
   switch (error) {
@@ -35,19 +30,6 @@ void NativeConsoleStart() {
   // Likewise a file size limit: a write past it fails with EFBIG and is
   // reported, instead of the process dying with its output unwritten.
   signal(SIGXFSZ, SIG_IGN);
-#if FSDPACK_HAVE_PTHREAD_SETATTR_DEFAULT_NP
-  // The run's threads need little stack, and the C library keeps a thread's
-  // stack once the thread ends, for the next one: stacks of the system's
-  // usual 8 MiB, kept, took the address space a run's buffers needed under
-  // a limit on it (ulimit -v), where one thread alone fits. 1 MiB, as
-  // Windows gives its threads.
-  pthread_attr_t attributes;
-  if (pthread_getattr_default_np(&attributes) == 0) {
-    pthread_attr_setstacksize(&attributes, kThreadStackSize);
-    pthread_setattr_default_np(&attributes);
-    pthread_attr_destroy(&attributes);
-  }
-#endif
   // A closed standard handle would be reused by the first file opened, and
   // the listing would land in the new archive. Fill it with /dev/null opened
   // read-only: reading finds the end at once, writing fails.

@@ -5,6 +5,7 @@
 
 #include "platform/console_native.h"
 #include "platform/file_native.h"
+#include "platform/handle_win32.h"
 #include "platform/wide_win32.h"
 
 namespace {
@@ -22,7 +23,7 @@ bool IsHandle(HANDLE handle) {
 
 FileIdentity IdentityOfHandle(DWORD which) {
   HANDLE handle = GetStdHandle(which);
-  return IsHandle(handle) ? NativeIdentity(reinterpret_cast<intptr_t>(handle)) : FileIdentity();
+  return IsHandle(handle) ? NativeIdentity(AsNativeFile(handle)) : FileIdentity();
 }
 
 }  // namespace
@@ -91,7 +92,7 @@ int NativeWriteStdout(const char* data, size_t count) {
   // ERROR_NO_DATA, which is a failed write like any other.
   DWORD error = 0;
   bool written = WriteAll(data, count, [&](const char* some, size_t size) {
-    int64_t put = NativeWriteSome(reinterpret_cast<NativeFile>(out), some, size);
+    int64_t put = NativeWriteSome(AsNativeFile(out), some, size);
     if (put < 0) error = GetLastError();
     return put;
   });
@@ -167,6 +168,6 @@ void NativeWriteStderr(const std::string& text) {
   WideCharToMultiByte(CP_OEMCP, 0, wide.data(), static_cast<int>(wide.size()), oem.data(),
                       size, nullptr, nullptr);
   WriteAll(oem.data(), oem.size(), [&](const char* some, size_t size) {
-    return NativeWriteSome(reinterpret_cast<NativeFile>(err), some, size);
+    return NativeWriteSome(AsNativeFile(err), some, size);
   });
 }

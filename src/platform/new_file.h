@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/native_io.h"
+#include "platform/file.h"
 
 // A file that appears under its name complete or not at all. It is written
 // unnamed (or under a temporary name) in the directory of its name, and only
@@ -23,11 +23,11 @@ class NewFile {
   NewFile(const NewFile&) = delete;
   NewFile& operator=(const NewFile&) = delete;
 
-  // Open for reading and writing, at the writer's own positions.
-  NativeFile Native() const { return file_; }
+  // The file, open for reading and writing at places of the writer's.
+  const File& file() const { return file_; }
 
-  // All of `data` at the file's own position, or EWriteError "Stream write
-  // error".
+  // All of `data` after what Write() wrote before, or EWriteError "Stream
+  // write error".
   void Write(const void* data, size_t count);
 
   // Gives the file its name only if nothing has that name by then: an
@@ -50,7 +50,8 @@ class NewFile {
   std::string path_;
   std::string temporary_prefix_;
   std::string temporary_;  // the name it is written under; empty: unnamed
-  NativeFile file_;
+  File file_;
+  uint64_t written_ = 0;  // by Write()
   [[maybe_unused]] int way_ = 0;  // how it gets its name, where there are several ways
   // Where the temporary name is kept to be removed on a signal (POSIX).
   [[maybe_unused]] size_t signal_slot_ = 0;

@@ -102,6 +102,13 @@ int Rename(const std::string& from, const std::string& to) {
              : errno;
 }
 
+// Closes the file once it is written: EWriteError where the last of its
+// data fails to reach it then (a network file system tells it so).
+void CloseWritten(File* file) {
+  if (close(static_cast<int>(file->Release())) != 0)
+    Raise(ErrorKind::EWriteError, kStreamWriteError);
+}
+
 void Unlink(const std::string& path) {
   AtAnyLength(path, [](int directory, const char* name) { return unlinkat(directory, name, 0); });
 }
@@ -113,12 +120,12 @@ void UseTemporaryNamesForNewFiles(bool always) {
 }
 
 NewFile::NewFile(const std::string& path, const std::string& temporary_prefix)
-    : path_(path), temporary_prefix_(temporary_prefix), file_(kNoFile) {
+    : path_(path), temporary_prefix_(temporary_prefix) {
   std::string directory = path.substr(0, DirectoryPartLength(path));
   if (!temporary_names) {
     int fd = OpenUnnamed(directory);
     if (fd >= 0) {
-      file_ = fd;
+      file_ = File(fd, path, 0, false);
       return;
     }
     // EISDIR: a kernel that does not know O_TMPFILE.
@@ -138,7 +145,7 @@ NewFile::NewFile(const std::string& path, const std::string& temporary_prefix)
       error = errno;
     }
     if (fd >= 0) {
-      file_ = fd;
+      file_ = File(fd, path, 0, false);
       return;
     }
     StopRemovingOnSignal(signal_slot_);
@@ -152,8 +159,7 @@ NewFile::NewFile(const std::string& path, const std::string& temporary_prefix)
 NewFile::~NewFile() { Discard(); }
 
 void NewFile::Discard() {
-  if (file_ != kNoFile) close(static_cast<int>(file_));
-  file_ = kNoFile;
+  file_.Close();
   if (!temporary_.empty()) {
     Unlink(temporary_);
     StopRemovingOnSignal(signal_slot_);
@@ -162,25 +168,19 @@ void NewFile::Discard() {
 }
 
 void NewFile::Write(const void* data, size_t count) {
-  if (!WriteAll(static_cast<const char*>(data), count, [&](const char* some, size_t size) {
-        return NativeWriteSome(file_, some, size);
-      }))
-    Raise(ErrorKind::EWriteError, kStreamWriteError);
+  file_.WriteAt(written_, data, count);
+  written_ += count;
 }
 
+
 bool NewFile::Commit() {
-  int fd = static_cast<int>(file_);
   int error = 0;
   bool moved = false;
   if (temporary_.empty()) {
-    error = LinkUnnamed(fd, path_);
+    error = LinkUnnamed(static_cast<int>(file_.native()), path_);
   } else {
     // Closed first: the data is all written once the name appears.
-    file_ = kNoFile;
-    if (close(fd) != 0) {
-      Discard();
-      Raise(ErrorKind::EWriteError, kStreamWriteError);
-    }
+    CloseWritten(&file_);
     error = LinkTemporary(temporary_, path_, &moved);
     if (moved) {
       StopRemovingOnSignal(signal_slot_);
@@ -205,7 +205,7 @@ void NewFile::CommitReplacing() {
       {
         MakingTemporaryName making(temporary_);
         signal_slot_ = making.slot();
-        error = LinkUnnamed(static_cast<int>(file_), temporary_);
+        error = LinkUnnamed(static_cast<int>(file_.native()), temporary_);
       }
       if (error != 0) StopRemovingOnSignal(signal_slot_);
     } while (error == EEXIST);
@@ -215,12 +215,7 @@ void NewFile::CommitReplacing() {
       RaiseFileError(ErrorKind::EFCreateError, path_, error);
     }
   }
-  int fd = static_cast<int>(file_);
-  file_ = kNoFile;
-  if (close(fd) != 0) {
-    Discard();
-    Raise(ErrorKind::EWriteError, kStreamWriteError);
-  }
+  CloseWritten(&file_);
   error = Rename(temporary_, path_);
   if (error == 0) {
     StopRemovingOnSignal(signal_slot_);

@@ -10,7 +10,7 @@
 
 #include "platform/directory.h"
 #include "platform/failure.h"
-#include "platform/file_native.h"
+#include "platform/handle_win32.h"
 #include "platform/held_wait.h"
 #include "platform/wide_win32.h"
 
@@ -32,8 +32,6 @@
 // replace.
 
 namespace {
-
-HANDLE AsHandle(intptr_t file) { return reinterpret_cast<HANDLE>(file); }
 
 // How a file gets its name.
 constexpr int kByLink = 0;
@@ -150,86 +148,61 @@ DWORD RenameByHandle(HANDLE file, const std::wstring& target, bool replace) {
   return error;
 }
 
-OVERLAPPED At(uint64_t offset) {
-  OVERLAPPED overlapped = {};
-  overlapped.Offset = static_cast<DWORD>(offset);
-  overlapped.OffsetHigh = static_cast<DWORD>(offset >> 32);
-  return overlapped;
-}
-
-void WriteOrFail(HANDLE file, const char* data, size_t count) {
-  if (!WriteAll(data, count, [&](const char* some, size_t size) {
-        return NativeWriteSome(reinterpret_cast<NativeFile>(file), some, size);
-      }))
-    Raise(ErrorKind::EWriteError, kStreamWriteError);
-}
-
-// Copies all of `from` into `to`, both open; EWriteError when that fails.
-void CopyContent(HANDLE from, HANDLE to) {
+// Copies all of `from` into `to`; EWriteError when that fails.
+void CopyContent(const File& from, const File& to) {
   std::vector<char> buffer(1 << 20);
   for (uint64_t at = 0;;) {
-    OVERLAPPED position = At(at);
-    DWORD got = 0;
-    if (!ReadFile(from, buffer.data(), static_cast<DWORD>(buffer.size()), &got, &position)) {
-      if (GetLastError() != ERROR_HANDLE_EOF) Raise(ErrorKind::EWriteError, kStreamWriteError);
-      got = 0;
-    }
+    size_t got = from.ReadAtMost(at, buffer.data(), buffer.size());
     if (got == 0) break;
-    WriteOrFail(to, buffer.data(), got);
+    to.WriteAt(at, buffer.data(), got);
     at += got;
   }
 }
 
 // Creates `name` where nothing has it, marked for deletion until it is
-// complete: the handle, or INVALID_HANDLE_VALUE with the error in `error`.
-HANDLE CreateMarked(const std::wstring& name, DWORD* error) {
-  HANDLE file = INVALID_HANDLE_VALUE;
+// complete: the file, or one not open with the error in `error`.
+File CreateMarked(const std::string& name, DWORD* error) {
+  std::wstring wide = WidePath(name);
+  HANDLE handle = INVALID_HANDLE_VALUE;
   *error = Waiting([&] {
-    file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
-                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    return file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
   });
-  if (*error != 0) return INVALID_HANDLE_VALUE;
-  if (!MarkForDeletion(file, true)) {
+  if (*error != 0) return File();
+  if (!MarkForDeletion(handle, true)) {
     *error = GetLastError();
-    CloseHandle(file);
-    DeleteFileW(name.c_str());
-    return INVALID_HANDLE_VALUE;
+    CloseHandle(handle);
+    DeleteFileW(wide.c_str());
+    return File();
   }
-  return file;
+  return File(AsNativeFile(handle), name, 0, false);
 }
-
-struct Closer {
-  HANDLE file;
-  ~Closer() { CloseHandle(file); }
-};
 
 // The temporary file's bytes copied to a file created as `path`, where
 // nothing has that name; it is deleted again unless the copy is complete.
 // ERROR_FILE_EXISTS when the name is taken; EWriteError when the copy fails.
-DWORD CopyToName(HANDLE temporary, const std::string& path) {
+DWORD CopyToName(const File& temporary, const std::string& path) {
   DWORD error = 0;
-  HANDLE copy = CreateMarked(WidePath(path), &error);
-  if (copy == INVALID_HANDLE_VALUE) return error;
-  Closer closer{copy};
+  File copy = CreateMarked(path, &error);
+  if (!copy.IsOpen()) return error;
   CopyContent(temporary, copy);
-  return MarkForDeletion(copy, false) ? 0 : GetLastError();
+  return MarkForDeletion(AsHandle(copy.native()), false) ? 0 : GetLastError();
 }
 
 // The same where the name is to be replaced: the bytes go to a second
 // temporary file beside it, which then takes the name by a rename.
-DWORD CopyOverName(HANDLE temporary, const std::string& path, const std::string& prefix) {
+DWORD CopyOverName(const File& temporary, const std::string& path, const std::string& prefix) {
   std::string directory = path.substr(0, DirectoryPartLength(path));
   DWORD error = 0;
-  HANDLE copy = INVALID_HANDLE_VALUE;
+  File copy;
   do {
-    copy = CreateMarked(WidePath(TemporaryNameIn(directory, prefix)), &error);
-  } while (copy == INVALID_HANDLE_VALUE && MeansNameTaken(error));
-  if (copy == INVALID_HANDLE_VALUE) return error;
-  Closer closer{copy};
+    copy = CreateMarked(TemporaryNameIn(directory, prefix), &error);
+  } while (!copy.IsOpen() && MeansNameTaken(error));
+  if (!copy.IsOpen()) return error;
   CopyContent(temporary, copy);
   std::wstring target = NativeName(path);
-  return Waiting([&] { return RenameByHandle(copy, target, true); });
+  return Waiting([&] { return RenameByHandle(AsHandle(copy.native()), target, true); });
 }
 
 }  // namespace
@@ -241,7 +214,7 @@ void UseTemporaryNamesForNewFiles(bool always) {
 }
 
 NewFile::NewFile(const std::string& path, const std::string& temporary_prefix)
-    : path_(path), temporary_prefix_(temporary_prefix), file_(kNoFile) {
+    : path_(path), temporary_prefix_(temporary_prefix) {
   std::string directory = path.substr(0, DirectoryPartLength(path));
   way_ = no_hard_links ? kByRename : kByLink;
   // Deleted on close from the start where a link will name it; a mark that
@@ -257,15 +230,14 @@ NewFile::NewFile(const std::string& path, const std::string& temporary_prefix)
       return handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
     });
     if (error == 0) {
-      file_ = reinterpret_cast<intptr_t>(handle);
       if (way_ == kByRename && !MarkForDeletion(handle, true)) {
         error = GetLastError();
         CloseHandle(handle);
         DeleteFileW(name.c_str());
-        file_ = kNoFile;
         temporary_.clear();
         RaiseFileError(ErrorKind::EFCreateError, path, static_cast<int>(error));
       }
+      file_ = File(AsNativeFile(handle), path, 0, false);
       return;
     }
     if (!MeansNameTaken(error)) {
@@ -279,24 +251,24 @@ NewFile::~NewFile() { Discard(); }
 
 void NewFile::Discard() {
   // Closing deletes the temporary name: it is marked from its creation on.
-  if (file_ != kNoFile) CloseHandle(AsHandle(file_));
-  file_ = kNoFile;
+  file_.Close();
   temporary_.clear();
 }
 
 void NewFile::Write(const void* data, size_t count) {
-  WriteOrFail(AsHandle(file_), static_cast<const char*>(data), count);
+  file_.WriteAt(written_, data, count);
+  written_ += count;
 }
 
 bool NewFile::Commit() {
-  HANDLE file = AsHandle(file_);
+  HANDLE file = AsHandle(file_.native());
   std::wstring target = NativeName(path_);
   DWORD error = 0;
   if (way_ == kByLink) {
     error = Waiting([&] { return LinkByHandle(file, target, false); });
     if (MeansNoHardLinks(error)) {
       no_hard_links = true;
-      error = CopyToName(file, path_);
+      error = CopyToName(file_, path_);
     }
   } else {
     error = Waiting([&] { return RenameByHandle(file, target, false); });
@@ -311,14 +283,14 @@ bool NewFile::Commit() {
 }
 
 void NewFile::CommitReplacing() {
-  HANDLE file = AsHandle(file_);
+  HANDLE file = AsHandle(file_.native());
   std::wstring target = NativeName(path_);
   DWORD error = 0;
   if (way_ == kByLink) {
     error = Waiting([&] { return LinkByHandle(file, target, true); });
     if (MeansNoHardLinks(error)) {
       no_hard_links = true;
-      error = CopyOverName(file, path_, temporary_prefix_);
+      error = CopyOverName(file_, path_, temporary_prefix_);
     }
   } else {
     error = Waiting([&] { return RenameByHandle(file, target, true); });

@@ -2,7 +2,6 @@
 
 #include <string.h>
 
-#include "platform/held_wait.h"
 
 namespace {
 
@@ -24,5 +23,3 @@ std::string SystemErrorText(int code) {
     return "System error " + std::to_string(code);
   return TrimErrorText(text);
 }
-
-bool IsMomentaryHold(int) { return false; }

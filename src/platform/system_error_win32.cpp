@@ -1,6 +1,5 @@
 #include <windows.h>
 
-#include "platform/held_wait.h"
 #include "platform/system_error.h"
 #include "platform/wide_win32.h"
 
@@ -16,8 +15,4 @@ std::string SystemErrorText(int code) {
   message = TrimErrorText(message);
   if (message.empty()) return "System error " + std::to_string(code);
   return message;
-}
-
-bool IsMomentaryHold(int code) {
-  return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
 }

@@ -1,7 +1,17 @@
 #include "util/ordered_work.h"
 
 #include <algorithm>
+#include <mutex>
 #include <new>
+
+#include "platform/threads.h"
+
+namespace {
+
+// The work asks little of a stack: 1 MiB, as Windows gives every thread.
+constexpr size_t kWorkerStackSize = 1 << 20;
+
+}  // namespace
 
 unsigned WorkerThreads() {
   return std::max(1u, std::min(std::thread::hardware_concurrency(), 4u));
@@ -23,6 +33,8 @@ OrderedWork::OrderedWork(size_t count, unsigned threads, size_t window, Work wor
   } catch (const std::bad_alloc&) {
     return;
   }
+  static std::once_flag stacks_set;
+  std::call_once(stacks_set, [] { UseThreadStacksOf(kWorkerStackSize); });
   for (unsigned worker = 0; worker < threads; ++worker) {
     try {
       workers_.emplace_back(&OrderedWork::RunWorker, this, worker);

@@ -7,7 +7,7 @@
 #include "archive/refusals.h"
 #include "platform/failure.h"
 #include "support/failure_of.h"
-#include "platform/file_stream.h"
+#include "platform/file.h"
 #include "platform/paths.h"
 #include "support/scratch_dir.h"
 
@@ -59,10 +59,10 @@ TEST(ReplacementLookup, AnswersAsTestingEveryNameWould) {
   EXPECT_FALSE(PrepareReplacementLookup(paths[0], false, 0x110).listed);
 }
 
-// Where nearly every entry has a file, the names are tested one by one, and
-// the directory is listed only when the new archive's name must be told
-// from every replacement file: a link to it among them is
-// found all the same, whether the listing was left until then or not.
+// Where nearly every entry has a file, the names are tested one by one,
+// and the directory is listed only where the names that may be links are
+// wanted: to tell the new archive's name from every replacement file. A link
+// to it among them is found all the same.
 TEST(ReplacementLookup, ListsOnlyWhereTheListingPays) {
   ScratchDir dir;
   WriteBytes(dir / "data.fsd", "archive");
@@ -75,31 +75,29 @@ TEST(ReplacementLookup, ListsOnlyWhereTheListingPays) {
 
   ReplacementLookup dense = PrepareReplacementLookup(path, true, 200);
   EXPECT_FALSE(dense.listed);
-  EXPECT_TRUE(dense.listing_deferred);
   for (uint32_t index = 0; index < 210; ++index) {
     std::string name = ReplacementName(path, index);
     EXPECT_EQ(FindReplacement(dense, index), FileExists(name) ? name : "") << index;
     EXPECT_EQ(ReplacementNameTaken(dense, index), NameExists(name)) << index;
   }
   // Beyond the first 20 entries most have no file: listed at once.
-  ReplacementLookup sparse = PrepareReplacementLookup(path, true, 2000);
-  EXPECT_TRUE(sparse.listed);
-  EXPECT_FALSE(sparse.listing_deferred);
+  EXPECT_TRUE(PrepareReplacementLookup(path, true, 2000).listed);
+  NameFacts facts = FactsOfName(created);
+  ASSERT_TRUE(NewArchiveNameMayReachInputs(facts));
+  EXPECT_TRUE(PrepareReplacementLookup(path, true, 200, true).listed);
+  RefuseNewArchiveName(created, facts, IdentityOfName(path), dense, 200);
 
-  // The refusal of a new archive's name that is a replacement file lists
-  // what was left until then.
-  RefuseNewArchiveName(created, IdentityOfName(path), &dense, 200);
-  EXPECT_TRUE(dense.listed);
   std::error_code no_links;
   fs::remove(dir / "data_AB.msg.z");
   fs::create_symlink(dir / "new/data.fsd", dir / "data_AB.msg.z", no_links);
   if (no_links) return;  // a system without links for this user
-  // A link to it among them is found whether the listing was left or not.
   for (uint32_t count : {200u, 2000u}) {
-    ReplacementLookup lookup = PrepareReplacementLookup(path, true, count);
-    Failure failure =
-        FailureOf([&] { RefuseNewArchiveName(created, IdentityOfName(path), &lookup, count); });
-    EXPECT_EQ(failure.kind, ErrorKind::EFCreateError) << count;
+    for (bool links_wanted : {false, true}) {
+      ReplacementLookup lookup = PrepareReplacementLookup(path, true, count, links_wanted);
+      Failure failure = FailureOf(
+          [&] { RefuseNewArchiveName(created, facts, IdentityOfName(path), lookup, count); });
+      EXPECT_EQ(failure.kind, ErrorKind::EFCreateError) << count << " " << links_wanted;
+    }
   }
 }
 
