@@ -25,11 +25,10 @@
 // replaced: the link refuses it.
 //
 // A file system without hard links (FAT, exFAT) is found out by the first
-// link it refuses. That file is copied to its name, created anew where
-// nothing has it yet and deleted again unless complete; every later one is
-// marked for deletion once created, a mark that can be taken back, and
-// takes its name itself, by a rename through the handle that refuses to
-// replace.
+// link it refuses. That file is copied to a second temporary file, which
+// takes the name by a rename through its handle; every later one is marked
+// for deletion once created, a mark that can be taken back, and takes its
+// name itself the same way.
 
 namespace {
 
@@ -159,18 +158,21 @@ void CopyContent(const File& from, const File& to) {
   }
 }
 
-// Creates `name` where nothing has it, marked for deletion until it is
-// complete: the file, or one not open with the error in `error`.
-File CreateMarked(const std::string& name, DWORD* error) {
+// Creates `name` where nothing has it, held with no sharing and to be
+// deleted when closed: from its creation on where `for_good` (a mark no call
+// takes back), else by a mark that can be taken back, set a moment later.
+// The file, or one not open with the error in `error`.
+File CreateTemporary(const std::string& name, bool for_good, DWORD* error) {
   std::wstring wide = WidePath(name);
   HANDLE handle = INVALID_HANDLE_VALUE;
+  DWORD deleted = for_good ? FILE_FLAG_DELETE_ON_CLOSE : 0;
   *error = Waiting([&] {
     handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
-                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL | deleted, nullptr);
     return handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
   });
   if (*error != 0) return File();
-  if (!MarkForDeletion(handle, true)) {
+  if (!for_good && !MarkForDeletion(handle, true)) {
     *error = GetLastError();
     CloseHandle(handle);
     DeleteFileW(wide.c_str());
@@ -179,30 +181,35 @@ File CreateMarked(const std::string& name, DWORD* error) {
   return File(AsNativeFile(handle), name, 0, false);
 }
 
-// The temporary file's bytes copied to a file created as `path`, where
-// nothing has that name; it is deleted again unless the copy is complete.
-// ERROR_FILE_EXISTS when the name is taken; EWriteError when the copy fails.
-DWORD CopyToName(const File& temporary, const std::string& path) {
-  DWORD error = 0;
-  File copy = CreateMarked(path, &error);
-  if (!copy.IsOpen()) return error;
-  CopyContent(temporary, copy);
-  return MarkForDeletion(AsHandle(copy.native()), false) ? 0 : GetLastError();
-}
-
-// The same where the name is to be replaced: the bytes go to a second
-// temporary file beside it, which then takes the name by a rename.
-DWORD CopyOverName(const File& temporary, const std::string& path, const std::string& prefix) {
+// The bytes of `temporary` copied to a second temporary file beside `path`,
+// which then takes the name by a rename, replacing what has it or not.
+// ERROR_FILE_EXISTS and the like when the name is taken and kept;
+// EWriteError when the copy fails.
+DWORD CopyToName(const File& temporary, const std::string& path, const std::string& prefix,
+                 bool replace) {
   std::string directory = path.substr(0, DirectoryPartLength(path));
   DWORD error = 0;
   File copy;
   do {
-    copy = CreateMarked(TemporaryNameIn(directory, prefix), &error);
+    copy = CreateTemporary(TemporaryNameIn(directory, prefix), false, &error);
   } while (!copy.IsOpen() && MeansNameTaken(error));
   if (!copy.IsOpen()) return error;
   CopyContent(temporary, copy);
   std::wstring target = NativeName(path);
-  return Waiting([&] { return RenameByHandle(AsHandle(copy.native()), target, true); });
+  return Waiting([&] { return RenameByHandle(AsHandle(copy.native()), target, replace); });
+}
+
+// Gives `file`, which takes its name `way`, the name `path`, replacing what
+// has it or not: 0, or the system's error code.
+DWORD GiveName(const File& file, int way, const std::string& path, const std::string& prefix,
+               bool replace) {
+  HANDLE handle = AsHandle(file.native());
+  std::wstring target = NativeName(path);
+  if (way == kByRename) return Waiting([&] { return RenameByHandle(handle, target, replace); });
+  DWORD error = Waiting([&] { return LinkByHandle(handle, target, replace); });
+  if (!MeansNoHardLinks(error)) return error;
+  no_hard_links = true;
+  return CopyToName(file, path, prefix, replace);
 }
 
 }  // namespace
@@ -216,30 +223,14 @@ void UseTemporaryNamesForNewFiles(bool always) {
 NewFile::NewFile(const std::string& path, const std::string& temporary_prefix)
     : path_(path), temporary_prefix_(temporary_prefix) {
   std::string directory = path.substr(0, DirectoryPartLength(path));
-  way_ = no_hard_links ? kByRename : kByLink;
   // Deleted on close from the start where a link will name it; a mark that
-  // can be taken back, set a moment later, where the file takes the name.
-  DWORD deleted = way_ == kByLink ? FILE_FLAG_DELETE_ON_CLOSE : 0;
+  // can be taken back where the file takes the name itself.
+  way_ = no_hard_links ? kByRename : kByLink;
   for (;;) {
     temporary_ = TemporaryNameIn(directory, temporary_prefix);
-    std::wstring name = WidePath(temporary_);
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    DWORD error = Waiting([&] {
-      handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
-                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL | deleted, nullptr);
-      return handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
-    });
-    if (error == 0) {
-      if (way_ == kByRename && !MarkForDeletion(handle, true)) {
-        error = GetLastError();
-        CloseHandle(handle);
-        DeleteFileW(name.c_str());
-        temporary_.clear();
-        RaiseFileError(ErrorKind::EFCreateError, path, static_cast<int>(error));
-      }
-      file_ = File(AsNativeFile(handle), path, 0, false);
-      return;
-    }
+    DWORD error = 0;
+    file_ = CreateTemporary(temporary_, way_ == kByLink, &error);
+    if (file_.IsOpen()) return;
     if (!MeansNameTaken(error)) {
       temporary_.clear();
       RaiseFileError(ErrorKind::EFCreateError, path, static_cast<int>(error));
@@ -261,18 +252,7 @@ void NewFile::Write(const void* data, size_t count) {
 }
 
 bool NewFile::Commit() {
-  HANDLE file = AsHandle(file_.native());
-  std::wstring target = NativeName(path_);
-  DWORD error = 0;
-  if (way_ == kByLink) {
-    error = Waiting([&] { return LinkByHandle(file, target, false); });
-    if (MeansNoHardLinks(error)) {
-      no_hard_links = true;
-      error = CopyToName(file_, path_);
-    }
-  } else {
-    error = Waiting([&] { return RenameByHandle(file, target, false); });
-  }
+  DWORD error = GiveName(file_, way_, path_, temporary_prefix_, false);
   // Closing now deletes the temporary name, or nothing where the file took
   // the name itself. The data is written once the name is there: a close
   // that fails loses nothing of it.
@@ -283,18 +263,7 @@ bool NewFile::Commit() {
 }
 
 void NewFile::CommitReplacing() {
-  HANDLE file = AsHandle(file_.native());
-  std::wstring target = NativeName(path_);
-  DWORD error = 0;
-  if (way_ == kByLink) {
-    error = Waiting([&] { return LinkByHandle(file, target, true); });
-    if (MeansNoHardLinks(error)) {
-      no_hard_links = true;
-      error = CopyOverName(file_, path_, temporary_prefix_);
-    }
-  } else {
-    error = Waiting([&] { return RenameByHandle(file, target, true); });
-  }
+  DWORD error = GiveName(file_, way_, path_, temporary_prefix_, true);
   Discard();
   if (error != 0) RaiseFileError(ErrorKind::EFCreateError, path_, static_cast<int>(error));
 }

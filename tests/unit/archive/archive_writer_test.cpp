@@ -124,8 +124,10 @@ TEST_P(ArchiveWriterTest, CopiedBlocksFillTheirPlacesAndZeroTheGaps) {
   EXPECT_EQ(ReadBytes(Path("target")), expected);
 }
 
+#ifndef _WIN32
 // A source cut short before the blocks are written, by the copy or by the
-// write of what waits from a view of it: a read failure either way.
+// write of what waits from a view of it: a read failure either way. (Only
+// POSIX lets another program cut a file that is held.)
 TEST_P(ArchiveWriterTest, BlocksOfASourceCutShortFailAsARead) {
   std::vector<ArchiveWriter::Block> blocks;
   for (uint64_t at = 16; blocks.size() < 900; at += 3008) blocks.push_back({at, 3000});
@@ -145,6 +147,7 @@ TEST_P(ArchiveWriterTest, BlocksOfASourceCutShortFailAsARead) {
     EXPECT_EQ(Names(), std::vector<std::string>{"source"}) << cut_to;
   }
 }
+#endif
 
 // Earlier bytes written again (the table's offsets), a placement started
 // over, and the name given in place of what had it.

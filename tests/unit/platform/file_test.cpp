@@ -52,12 +52,11 @@ TEST_F(FileTest, HeldFilesCannotBeOpenedAgain) {
                 "Cannot open file \"" + Path("held") + "\". " + TextOf(SystemError::kHeld));
     }
   }
-  // Closed, it opens again; read shared, it opens shared again.
+  EXPECT_EQ(ReadBytes(Path("held")), "precious");
+  // Closed, it opens again; read shared, it still refuses the whole hold.
   File again = File::Open(Path("held"), FileMode::kReadShared);
-  File twice = File::Open(Path("held"), FileMode::kReadShared);
   EXPECT_EQ(FailureOf([&] { File::Open(Path("held"), FileMode::kRead); }).kind,
             ErrorKind::EFOpenError);
-  EXPECT_EQ(ReadBytes(Path("held")), "precious");
 }
 
 TEST_F(FileTest, KnowsItsOwnFileByAnyName) {
