@@ -4,12 +4,17 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <set>
 #include <vector>
 
 #include "app/banner.h"
 #include "app/command_options.h"
 #include "app/failure_report.h"
+#include "app/reports.h"
 #include "app/terminal_view.h"
+#include "archive/entry_selection.h"
+#include "archive/inspect.h"
+#include "archive/rebuild.h"
 #include "archive/refusals.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
@@ -19,6 +24,11 @@
 #include "util/ordered_work.h"
 
 namespace {
+
+// Exit statuses beside 0 and the failure report's 1.
+constexpr int kUsageErrorStatus = 2;   // an option unknown, or options that do not go together
+constexpr int kDifferStatus = 1;       // --check: an archive differs, or is missing
+constexpr int kCheckFailedStatus = 2;  // --check: an input could not be read
 
 // What the fast ways take of the address space at most beside the plain
 // way's needs: threads with their stacks and heaps, views of the old
@@ -60,6 +70,12 @@ void WriteLines(const std::string& text) {
   }
 }
 
+// The exit status of a failed run: 1, but for --check, where 1 tells that
+// an archive differs, 2.
+int FailedStatus(const ToolRequest& request, int status) {
+  return request.mode == ToolRequest::Mode::kCheck ? kCheckFailedStatus : status;
+}
+
 // Every name in the folder the archive lies in, for the near misses.
 std::vector<std::string> FolderNames(const std::string& path) {
   std::vector<std::string> names;
@@ -69,58 +85,141 @@ std::vector<std::string> FolderNames(const std::string& path) {
   return names;
 }
 
+// Whatever a pass tells, told to two listeners.
+class TellingBoth : public PassEvents {
+ public:
+  TellingBoth(PassEvents& first, PassEvents* second) : first_(first), second_(second) {}
+  void Begin(const TMas& items, uint64_t bytes) override {
+    first_.Begin(items, bytes);
+    if (second_ != nullptr) second_->Begin(items, bytes);
+  }
+  void Advance(uint64_t entries, uint64_t bytes) override {
+    if (second_ != nullptr) second_->Advance(entries, bytes);
+  }
+  void Replaced(uint32_t index, uint64_t size, uint64_t old_length) override {
+    first_.Replaced(index, size, old_length);
+    if (second_ != nullptr) second_->Replaced(index, size, old_length);
+  }
+  void End() override {
+    if (second_ != nullptr) second_->End();
+  }
+
+ private:
+  PassEvents& first_;
+  PassEvents* second_;
+};
+
+// What a run needs of its options and the tool for each archive.
+struct RunContext {
+  const ConsoleTool& tool;
+  const ToolRequest& request;
+  EntrySelection selection;
+  TerminalView* view;
+  bool all_match = true;  // --check
+};
+
+// The work on one archive, as the run's mode asks.
+void RunMode(RunContext& run, const std::string& path, const Strategy& strategy) {
+  bool json = run.request.json;
+  switch (run.request.mode) {
+    case ToolRequest::Mode::kRun:
+      run.tool.pass(path, strategy, run.selection, run.view);
+      return;
+    case ToolRequest::Mode::kList:
+      WriteListing(path, ReadArchiveTable(path, strategy, run.selection), run.selection, json);
+      return;
+    case ToolRequest::Mode::kDryRun: {
+      DryRunRecord record;
+      TellingBoth events(record, run.view);
+      RebuildResult result = RebuildArchive(path, strategy, &events, WriterTarget::kNothing);
+      std::set<uint32_t> used;
+      for (uint32_t index = 0; index < record.replaced.size(); ++index)
+        if (record.replaced[index] >= 0) used.insert(index);
+      WriteDryRun(path, result, record, run.selection,
+                  FindNearMisses(path, FolderNames(path), record.with_data, used), json);
+      return;
+    }
+    case ToolRequest::Mode::kCheck: {
+      RebuildResult result = RebuildArchive(path, strategy, run.view, WriterTarget::kComparison);
+      run.all_match = run.all_match && !result.missing && !result.differs;
+      WriteCheck(path, result, json);
+      return;
+    }
+  }
+}
+
 // The pass on one archive. The fast ways need memory of their own (a
 // listing of the folder, threads, data read ahead): a pass that finds none
 // before it has told anything is run again the plain way, which needs no
 // more than that, so that a run completes wherever the plain way's does.
 // Past that point each pass drops its work ahead itself where memory runs
-// short.
-void RunPass(const ConsoleTool& tool, const std::string& path, const Strategy& strategy,
-             TerminalView* view) {
+// short. With --json a failure also ends the archive's line.
+void RunPass(RunContext& run, const std::string& path, const Strategy& strategy) {
   uint64_t lines = ConsoleLinesWritten();
   try {
-    tool.pass(path, strategy, view);
-    return;
-  } catch (const std::bad_alloc&) {
-    if (!TakesFastWays(strategy) || ConsoleLinesWritten() != lines) throw;
+    try {
+      RunMode(run, path, strategy);
+      return;
+    } catch (const std::bad_alloc&) {
+      if (!TakesFastWays(strategy) || ConsoleLinesWritten() != lines) throw;
+    }
+    RunMode(run, path, PlainStrategy());
+  } catch (const Failure& failure) {
+    if (run.request.json) WriteJsonFailure(path, KindName(failure.kind), failure.message);
+    throw;
   }
-  tool.pass(path, PlainStrategy(), view);
 }
 
-void RunPasses(const ConsoleTool& tool, const std::vector<std::string>& paths,
-               const Strategy& strategy, TerminalView* view) {
-  RefuseConsoleIntoRun(paths, tool.rebuilds);
+void RunPasses(RunContext& run, const std::vector<std::string>& paths,
+               const Strategy& strategy) {
+  ToolRequest::Mode mode = run.request.mode;
+  bool own_work = mode == ToolRequest::Mode::kRun;
+  // A new archive is written or read but in a listing.
+  RefuseConsoleIntoRun(paths, run.tool.rebuilds && mode != ToolRequest::Mode::kList);
   for (const std::string& path : paths) {
     // As ls heads each of several folders: which archive the lines are of.
-    if (paths.size() > 1) ConsoleWriteLine(path + ":");
-    RunPass(tool, path, strategy, view);
-    if (view != nullptr) {
+    if (paths.size() > 1 && own_work) ConsoleWriteLine(path + ":");
+    RunPass(run, path, strategy);
+    if (run.view != nullptr && own_work) {
       // Standard output first, so that the terminal shows it in order.
       ConsoleFlush();
-      if (tool.rebuilds)
-        view->TellWhatWentIn(path, FolderNames(path));
+      if (run.tool.rebuilds)
+        run.view->TellWhatWentIn(path, FolderNames(path));
       else
-        view->TellKept();
+        run.view->TellKept();
     }
   }
-  ConsoleWriteLine("Done.");
+  if (!run.request.json) ConsoleWriteLine("Done.");
+}
+
+// A usage error: one line on standard error, and the status that tells it.
+int ReportUsageError(const ConsoleTool& tool, const std::string& wrong) {
+  ConsoleWriteFailureReport(std::string(tool.name) + ": " + wrong + ". See " + tool.name +
+                            " --help.\r\n");
+  return kUsageErrorStatus;
 }
 
 // Everything but the wait before a window closes.
 int Run(int argc, char** argv, const ConsoleTool& tool, const Strategy& strategy,
         RunEnd* end) {
   std::unique_ptr<TerminalView> view;
+  ToolRequest request;
   try {
     ConsoleStart();
+    request = ParseArguments(CommandLineArguments(argc, argv),
+                             AcceptedOptions{kSlashHelpOption, tool.rebuilds});
+    if (request.action == ToolRequest::Action::kUsageError)
+      return ReportUsageError(tool, request.wrong);
     // A person reads standard error: tell what goes on.
     if (ConsoleErrorIsTerminal()) view = std::make_unique<TerminalView>(ToolViewOptions());
-    ToolRequest request = ParseArguments(CommandLineArguments(argc, argv), kSlashHelpOption);
     if (request.action == ToolRequest::Action::kHelp) {
       WriteLines(tool.help);
     } else if (request.action == ToolRequest::Action::kVersion) {
       ConsoleWriteLine(std::string(tool.name) + " " + kVersion);
     } else {
-      ConsoleWriteLine(tool.banner);
+      RunContext run{tool, request, EntrySelection(), view.get()};
+      if (request.has_entries) run.selection = ParseEntryList(request.entries);
+      if (!request.json) ConsoleWriteLine(tool.banner);
       std::vector<std::string> paths = request.paths;
       if (paths.empty()) {
         ConsoleWriteLine(tool.prompt);
@@ -132,23 +231,27 @@ int Run(int argc, char** argv, const ConsoleTool& tool, const Strategy& strategy
       }
       if (!paths.empty()) {
         *end = RunEnd::kWorkDone;
-        RunPasses(tool, paths, strategy, view.get());
+        RunPasses(run, paths, strategy);
       }
+      ConsoleFlush();
+      if (!run.all_match) return kDifferStatus;
     }
     ConsoleFlush();
     return 0;
   } catch (const Failure& failure) {
     *end = RunEnd::kFailed;
     if (view) view->Erase();
-    return ReportFailure(KindName(failure.kind), failure.message, failure.address);
+    return FailedStatus(request, ReportFailure(KindName(failure.kind), failure.message,
+                                               failure.address));
   } catch (const std::bad_alloc&) {
     *end = RunEnd::kFailed;
     if (view) view->Erase();
-    return ReportFailure(KindName(ErrorKind::EOutOfMemory), kOutOfMemory, nullptr);
+    return FailedStatus(request,
+                        ReportFailure(KindName(ErrorKind::EOutOfMemory), kOutOfMemory, nullptr));
   } catch (const std::exception& error) {
     *end = RunEnd::kFailed;
     if (view) view->Erase();
-    return ReportFailure("Exception", error.what(), nullptr);
+    return FailedStatus(request, ReportFailure("Exception", error.what(), nullptr));
   }
 }
 

@@ -60,17 +60,18 @@ std::vector<std::string> WhatWentInLines(uint64_t entries,
   }
   if (!misses.empty()) {
     lines.push_back("Not used, though named like replacement files:");
-    for (size_t i = 0; i < misses.size() && i < kNamesShown; ++i) {
-      const NearMiss& miss = misses[i];
-      std::string line = "  " + miss.name + ": ";
-      if (!miss.meant.empty()) line += "would go in as " + miss.meant;
-      if (!miss.meant.empty() && !miss.entry_note.empty()) line += ", but ";
-      line += miss.entry_note;
-      lines.push_back(line);
-    }
+    for (size_t i = 0; i < misses.size() && i < kNamesShown; ++i)
+      lines.push_back("  " + NearMissText(misses[i]));
     if (misses.size() > kNamesShown) lines.push_back(AndMore(kNamesShown, misses.size()));
   }
   return lines;
+}
+
+std::string NearMissText(const NearMiss& miss) {
+  std::string line = miss.name + ": ";
+  if (!miss.meant.empty()) line += "would go in as " + miss.meant;
+  if (!miss.meant.empty() && !miss.entry_note.empty()) line += ", but ";
+  return line + miss.entry_note;
 }
 
 std::vector<std::string> KeptLines(uint64_t count, const std::vector<std::string>& names) {

@@ -81,6 +81,8 @@ class TerminalView : public PassEvents {
 std::vector<std::string> WhatWentInLines(uint64_t entries,
                                          const std::vector<ReplacedEntry>& replaced,
                                          const std::vector<NearMiss>& misses);
+// A near miss as a line tells it: the name, and what would go in instead.
+std::string NearMissText(const NearMiss& miss);
 // The names kept: their count, and at most kNamesShown of them.
 std::vector<std::string> KeptLines(uint64_t count, const std::vector<std::string>& names);
 // The progress line: percent, MiB done of the total, entries.

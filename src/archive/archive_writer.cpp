@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "archive/layout.h"
 #include "platform/failure.h"
@@ -58,16 +59,52 @@ uint64_t BlockStart(uint64_t position) {
   return start;
 }
 
-ArchiveWriter::ArchiveWriter(const std::string& path, const Strategy& strategy)
-    : file_(path, ".fsdpack-"),
-      kernel_copies_(strategy.kernel_copies),
-      views_usable_(strategy.kernel_copies) {}
+ArchiveWriter::ArchiveWriter(const std::string& path, const Strategy& strategy,
+                             WriterTarget target, File existing)
+    : target_(target),
+      existing_(std::move(existing)),
+      kernel_copies_(strategy.kernel_copies && target == WriterTarget::kNewArchive),
+      views_usable_(kernel_copies_) {
+  if (Writes()) file_ = std::make_unique<NewFile>(path, ".fsdpack-");
+}
 
 ArchiveWriter::~ArchiveWriter() = default;
 
-uint64_t ArchiveWriter::StartBlock() {
-  position_ = BlockStart(position_);
-  return position_;
+void ArchiveWriter::SkipTo(uint64_t position) {
+  Flush();
+  position_ = position;
+  filled_ = std::max(filled_, position);
+}
+
+uint64_t ArchiveWriter::StartBlock(uint32_t index) {
+  uint64_t start = BlockStart(position_);
+  // A comparison tells whose block a difference lies in: what waits is
+  // compared before the next block begins.
+  if (target_ == WriterTarget::kComparison) Flush();
+  entry_ = index;
+  position_ = start;
+  return start;
+}
+
+void ArchiveWriter::Put(uint64_t offset, const char* data, size_t count) {
+  if (Writes())
+    file_->file().WriteAt(offset, data, count);
+  else if (target_ == WriterTarget::kComparison)
+    Compare(offset, data, count, entry_);
+}
+
+void ArchiveWriter::Compare(uint64_t offset, const char* data, size_t count, int64_t entry) {
+  if (!compared_) compared_.reset(new char[kBufferSize]);
+  for (size_t done = 0; done < count;) {
+    size_t n = std::min(count - done, kBufferSize);
+    size_t got = existing_.ReadAtMost(offset + done, compared_.get(), n);
+    if (got != n || memcmp(data + done, compared_.get(), n) != 0) {
+      size_t same = 0;
+      while (same < got && data[done + same] == compared_[same]) ++same;
+      throw ArchiveDiffers{offset + done + same, entry};
+    }
+    done += n;
+  }
 }
 
 char* ArchiveWriter::ReserveAppend(size_t count) {
@@ -87,7 +124,12 @@ char* ArchiveWriter::ReserveAppend(size_t count) {
   }
   if (count > kBufferSize - buffer_used_) Flush();
   if (buffer_used_ == 0 && gathered_.empty()) {
-    // A gap before the write stays a hole of the file, which reads as zeros.
+    // A gap before the write stays a hole of the file, which reads as zeros,
+    // and a comparison compares those zeros.
+    for (uint64_t n; target_ == WriterTarget::kComparison && filled_ < position_; filled_ += n) {
+      n = std::min(position_ - filled_, kMappedGap);
+      Compare(filled_, kZeros, static_cast<size_t>(n), entry_);
+    }
     buffer_start_ = position_;
     data_ = Skewed(buffer_.get(), buffer_start_, kWriteSkew);
   }
@@ -97,6 +139,8 @@ char* ArchiveWriter::ReserveAppend(size_t count) {
 void ArchiveWriter::CommitAppend(size_t count) {
   buffer_used_ += count;
   position_ += count;
+  end_ = std::max(end_, position_);
+  filled_ = std::max(filled_, position_);
 }
 
 void ArchiveWriter::Write(const void* data, size_t count) {
@@ -104,8 +148,10 @@ void ArchiveWriter::Write(const void* data, size_t count) {
   if (count >= kBufferSize) {
     // Goes from where it is: copying it into the buffer would gain nothing.
     Flush();
-    file_.file().WriteAt(position_, in, count);
+    Put(position_, in, count);
     position_ += count;
+    end_ = std::max(end_, position_);
+    filled_ = std::max(filled_, position_);
     return;
   }
   while (count > 0) {
@@ -148,9 +194,10 @@ void ArchiveWriter::Copy(const File& source, uint64_t offset, uint64_t count) {
     }
     if (left >= kKernelCopyMinimum && kernel_copies_ && (at - position_) % kPageSize == 0) {
       Flush();
-      int64_t n = source.CopyTo(at, file_.file(), position_, left);
+      int64_t n = source.CopyTo(at, file_->file(), position_, left);
       if (n > 0) {
         position_ += static_cast<uint64_t>(n);
+        end_ = std::max(end_, position_);
         done += static_cast<uint64_t>(n);
         continue;
       }
@@ -183,7 +230,7 @@ void ArchiveWriter::JoinBlocks(const std::vector<Block>& blocks) {
     while (e < blocks.size() && blocks[e - 1].at + blocks[e - 1].length == blocks[e].at)
       length += blocks[e++].length;
     if (e - b > 1 && length >= kShortSegment)
-      segments_.push_back({blocks[b].at, length});
+      segments_.push_back({blocks[b].at, length, blocks[b].index});
     else
       segments_.insert(segments_.end(), blocks.begin() + b, blocks.begin() + e);
     b = e;
@@ -191,6 +238,17 @@ void ArchiveWriter::JoinBlocks(const std::vector<Block>& blocks) {
 }
 
 void ArchiveWriter::CopyBlocks(const File& old, uint64_t source, const std::vector<Block>& blocks) {
+  if (target_ == WriterTarget::kComparison) {
+    // Block by block, so that a difference is told by its entry.
+    for (const Block& block : blocks) {
+      Flush();
+      entry_ = block.index;
+      position_ = block.at;
+      Copy(old, source, block.length);
+      source += block.length;
+    }
+    return;
+  }
   JoinBlocks(blocks);
   size_t done = 0;
   while (done < segments_.size()) {
@@ -288,6 +346,7 @@ size_t ArchiveWriter::CopyFromViews(const File& old, uint64_t* source, const Blo
     // Kept up to date piece by piece: a write of what waits may come
     // before the next one.
     position_ = segments[i].at + piece;
+    end_ = std::max(end_, position_);
   }
   views_->MapAhead(*source, false);
   if (PendingEnd() - buffer_start_ >= kGatheredWrite) Flush();
@@ -323,6 +382,7 @@ size_t ArchiveWriter::CopyByReads(const File& old, uint64_t* source, const Block
     uint64_t kept_end = segments[whole - 1].at + segments[whole - 1].length;
     buffer_used_ += static_cast<size_t>(kept_end - first_at);
     position_ = kept_end;
+    end_ = std::max(end_, position_);
   }
   *source += kept;
   if (whole < taken) Raise(ErrorKind::EReadError, kStreamReadError);
@@ -346,7 +406,7 @@ void ArchiveWriter::FlushGathered() {
     from = piece.after;
   }
   if (buffer_used_ > from) pieces[used++] = {data_ + from, buffer_used_ - from};
-  bool written = file_.file().WriteGathered(buffer_start_, pieces, used);
+  bool written = file_->file().WriteGathered(buffer_start_, pieces, used);
   bool held = ViewedSourceHolds();
   // Whatever happens, this data is not offered again.
   gathered_.clear();
@@ -366,14 +426,16 @@ void ArchiveWriter::Flush() {
   size_t used = buffer_used_;
   // Whatever happens, this data is not offered again.
   buffer_used_ = 0;
-  file_.file().WriteAt(buffer_start_, data_, used);
+  Put(buffer_start_, data_, used);
 }
 
 void ArchiveWriter::Settle() { Flush(); }
 
 void ArchiveWriter::WriteAt(uint64_t offset, const void* data, size_t count) {
   Flush();
-  file_.file().WriteAt(offset, data, count);
+  entry_ = -1;
+  Put(offset, static_cast<const char*>(data), count);
+  end_ = std::max(end_, offset + count);
 }
 
 void ArchiveWriter::Rewind(uint64_t position) {
@@ -385,12 +447,14 @@ void ArchiveWriter::Rewind(uint64_t position) {
   views_.reset();
   viewed_ = nullptr;
   cache_source_ = nullptr;
-  file_.file().Truncate(position);
-  position_ = position;
+  if (Writes()) file_->file().Truncate(position);
+  position_ = end_ = filled_ = position;
 }
 
 void ArchiveWriter::Commit() {
   Flush();
   views_.reset();
-  file_.CommitReplacing();
+  if (Writes()) file_->CommitReplacing();
+  if (target_ == WriterTarget::kComparison && existing_.Size() != end_)
+    throw ArchiveDiffers{std::min(existing_.Size(), end_), -1};
 }

@@ -32,6 +32,10 @@ uint64_t BlockStart(uint64_t position);
 // read many at a time straight into the buffer. So writes may wait, and a
 // copy from a view reads its source only when it is written.
 //
+// The same pass can make the archive into nothing, counting its bytes (a
+// dry run), or into a comparison with the archive of that name as it is (a
+// check), which stops at the first byte that differs.
+//
 // Failures. Each operation fails as writing every block in order, one after
 // another, fails (the plain way): a block whose source runs out fails with
 // EReadError, one that does not fit with EWriteError. What waits is written
@@ -40,22 +44,44 @@ uint64_t BlockStart(uint64_t position);
 // write carries several blocks and two faults meet in it (a full disk and a
 // source cut short meanwhile), either may be the one told: the run fails,
 // and no new archive appears, either way.
+// Where the bytes go.
+enum class WriterTarget {
+  kNewArchive,  // a new archive, unnamed until Commit()
+  kNothing,     // nowhere: only counted
+  kComparison,  // compared with a file there
+};
+
+// Where a comparison found the first byte that differs: thrown by the
+// operation that meets it, and no failure.
+struct ArchiveDiffers {
+  uint64_t offset;
+  int64_t entry;  // whose block (or the zeros before it) holds it; -1: none
+};
+
 class ArchiveWriter {
  public:
   // The new archive that is to take the name `path`, made without a name
   // beside it; EFCreateError where it cannot be made. `strategy` tells
-  // whether copies may go inside the kernel or from views.
-  ArchiveWriter(const std::string& path, const Strategy& strategy);
+  // whether copies may go inside the kernel or from views. kNothing: only
+  // fails where making it would fail. kComparison: compares with `existing`.
+  ArchiveWriter(const std::string& path, const Strategy& strategy,
+                WriterTarget target = WriterTarget::kNewArchive, File existing = File());
   ~ArchiveWriter();
   ArchiveWriter(const ArchiveWriter&) = delete;
   ArchiveWriter& operator=(const ArchiveWriter&) = delete;
 
   uint64_t Position() const { return position_; }
+  // Where the archive ends: past the last byte written.
+  uint64_t Size() const { return end_; }
+
+  // Moves on to `position`, leaving what lies before it to be written by
+  // WriteAt() (the table, once its offsets are known).
+  void SkipTo(uint64_t position);
 
   // Moves on to where the next block starts, the next multiple of 16, and
-  // returns it. ERangeError where that lies at 4 GiB or beyond, which no
-  // offset of the table can reach.
-  uint64_t StartBlock();
+  // returns it: the block of entry `index`. ERangeError where that lies at
+  // 4 GiB or beyond, which no offset of the table can reach.
+  uint64_t StartBlock(uint32_t index);
 
   // Appends `count` bytes.
   void Write(const void* data, size_t count);
@@ -68,6 +94,7 @@ class ArchiveWriter {
   struct Block {
     uint64_t at;      // in the new archive: from Position() on, in order
     uint64_t length;
+    uint32_t index;   // of the entry it is
   };
   // Appends blocks that lie back to back in `old` from `source` on, each at
   // its place, the gaps between them zeros: one run of copies, for as few
@@ -87,7 +114,8 @@ class ArchiveWriter {
   void Rewind(uint64_t position);
 
   // Writes what waits and gives the new archive its name, replacing in one
-  // step what had it (NewFile::CommitReplacing).
+  // step what had it (NewFile::CommitReplacing). A comparison then compares
+  // the length.
   void Commit();
 
  private:
@@ -99,6 +127,9 @@ class ArchiveWriter {
     size_t length;
   };
 
+  bool Writes() const { return target_ == WriterTarget::kNewArchive; }
+  void Put(uint64_t offset, const char* data, size_t count);
+  void Compare(uint64_t offset, const char* data, size_t count, int64_t entry);
   char* ReserveAppend(size_t count);
   void CommitAppend(size_t count);
   uint64_t PendingEnd() const { return buffer_start_ + buffer_used_ + gathered_bytes_; }
@@ -112,10 +143,16 @@ class ArchiveWriter {
   size_t CopyByReads(const File& old, uint64_t* source, const Block* segments, size_t count);
   void Gather(const Gathered& piece);
 
-  NewFile file_;
+  WriterTarget target_;
+  std::unique_ptr<NewFile> file_;  // kNewArchive
+  File existing_;                  // kComparison
+  std::unique_ptr<char[]> compared_;  // its bytes, a buffer at a time
+  int64_t entry_ = -1;  // whose block is written: the last StartBlock()
   bool kernel_copies_;
   bool views_usable_;
   uint64_t position_ = 0;
+  uint64_t end_ = 0;     // past the last byte written
+  uint64_t filled_ = 0;  // the bytes before it are written or skipped
 
   // Bytes waiting to be written from buffer_start_ on, with the gathered
   // pieces between them. Left uninitialized: only what was put there is used.

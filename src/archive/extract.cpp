@@ -87,7 +87,8 @@ std::string ExtractSummary(uint32_t written, uint32_t kept) {
          std::to_string(kept) + " kept.";
 }
 
-void ExtractArchive(const std::string& Path, const Strategy& strategy, PassEvents* events) {
+void ExtractArchive(const std::string& Path, const Strategy& strategy,
+                    const EntrySelection& selection, PassEvents* events) {
   PassEvents unwatched;
   PassEvents& told = events != nullptr ? *events : unwatched;
   // Standard output or error led into the archive or into a name that is
@@ -99,11 +100,13 @@ void ExtractArchive(const std::string& Path, const Strategy& strategy, PassEvent
   uint32_t entry_count = EntryCountOf(start);
   HeaderWordOf(start);
   TMas items = ReadTable(archive, entry_count, nullptr);
+  std::vector<bool> slots_with_data = SlotsWithData(items);
+  CheckSelection(selection, Path, entry_count, &slots_with_data);
   ListTable(items, archive.Size());
 
   std::vector<size_t> with_data;  // positions in items
   for (size_t i = 0; i < items.size(); ++i)
-    if (items[i].Offset != 0) with_data.push_back(i);
+    if (items[i].Offset != 0 && IsSelected(selection, items[i].Index)) with_data.push_back(i);
   told.Begin(items, DataBytes(items, archive.Size()));
   unsigned threads = std::max(1u, strategy.worker_threads);
   std::vector<ArchiveSpan> spans(threads);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "archive/entry_selection.h"
 #include "archive/strategy.h"
 
 class PassEvents;
@@ -13,10 +14,13 @@ class PassEvents;
 // the listing as fsdpack does, then how many files were written and how
 // many kept. A name that exists in any form is kept as it is, and the
 // entry's data is not read. Each file appears complete or not at all.
-// Fails with a Failure, leaving the files finished before it.
+// Fails with a Failure, leaving the files finished before it. Only the
+// entries `selection` names are taken out; one that is not in the table or
+// has no data fails with ERangeError before any file is made.
 // `strategy` changes how, never what; `events`, where given, hears how far
 // the pass is and which names were kept.
 void ExtractArchive(const std::string& Path, const Strategy& strategy,
+                    const EntrySelection& selection = EntrySelection(),
                     PassEvents* events = nullptr);
 
 // "3 files written, 1 kept."

@@ -11,8 +11,9 @@
 #include "platform/file.h"
 
 // Which pass starts: fsdpack's rebuild writes a new archive and reads the
-// replacement files; fsdunpack's extraction writes the replacement names.
-enum class PassKind { kRebuild, kExtract };
+// replacement files; fsdunpack's extraction writes the replacement names; a
+// listing only reads the archive and looks at the names.
+enum class PassKind { kRebuild, kExtract, kList };
 
 // What every pass starts from: the archive open, its header read, its
 // replacement names found, and every refusal that needs no more made.

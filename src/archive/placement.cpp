@@ -45,7 +45,7 @@ void PlaceBlocksOneByOne(const ReplacementLookup& lookup, TMas& items, const Fil
     uint64_t length = DataLength(items, i, old.Size());
     uint64_t held = DataHeld(items, i, old.Size());
     uint64_t source = entry.Offset;
-    entry.Offset = static_cast<uint32_t>(created.StartBlock());
+    entry.Offset = static_cast<uint32_t>(created.StartBlock(entry.Index));
     File replacement = OpenReplacement(lookup, entry.Index);
     if (!replacement.IsOpen()) {
       CopyOldData(old, source, length, held, created, events);
@@ -165,7 +165,7 @@ class BlockPlacer {
 
   // Writes the chunk as it stands; returns the entry after its last.
   size_t PlaceChunk(const WholeChunk& chunk) {
-    uint64_t start = created_.StartBlock();
+    uint64_t start = created_.StartBlock(candidates_.indexes[next_candidate_]);
     created_.Write(chunk.bytes, chunk.size);
     size_t i = 0;
     for (size_t j = 0; j < chunk.entries; ++j) {
@@ -187,7 +187,7 @@ class BlockPlacer {
     uint64_t length = DataLength(items_, i, old_.Size());
     uint64_t held = DataHeld(items_, i, old_.Size());
     uint64_t source = entry.Offset;
-    entry.Offset = static_cast<uint32_t>(created_.StartBlock());
+    entry.Offset = static_cast<uint32_t>(created_.StartBlock(entry.Index));
     if (found.kind == FoundReplacement::Kind::kData) {
       created_.Write(found.data, found.size);
       events_.Replaced(entry.Index, found.size, length);
@@ -227,7 +227,7 @@ class BlockPlacer {
       // A block longer than a run goes by itself, in pieces.
       if (length > kRunBytes) break;
       if (i > first && (source - run_source >= kRunBytes || !PassIfCopiedFromOld(i))) break;
-      if (length > 0) blocks_.push_back({start, length});
+      if (length > 0) blocks_.push_back({start, length, entry.Index});
       source += length;
       position = start + length;
       entry.Offset = static_cast<uint32_t>(start);
@@ -238,7 +238,7 @@ class BlockPlacer {
       uint64_t length = DataLength(items_, first, old_.Size());
       uint64_t held = DataHeld(items_, first, old_.Size());
       uint64_t from = entry.Offset;
-      entry.Offset = static_cast<uint32_t>(created_.StartBlock());
+      entry.Offset = static_cast<uint32_t>(created_.StartBlock(entry.Index));
       CopyOldData(old_, from, length, held, created_, events_);
       return first + 1;
     }

@@ -69,6 +69,12 @@ void ConsoleWriteLine(std::string_view text) {
   if (output_is_terminal || output.size() >= kOutputBufferSize) ConsoleFlush();
 }
 
+void ConsoleWrite(std::string_view text) {
+  if (output_cut) return;
+  output.append(text.data(), text.size());
+  if (output.size() >= kOutputBufferSize) ConsoleFlush();
+}
+
 void ConsoleFlush() {
   if (output.empty()) return;
   int code = NativeWriteStdout(output.data(), output.size());

@@ -17,6 +17,8 @@ void ConsoleStart();
 
 // Writes `text` and CR LF.
 void ConsoleWriteLine(std::string_view text);
+// Writes `text` alone: a long line in pieces, ended by ConsoleWriteLine.
+void ConsoleWrite(std::string_view text);
 // How many lines ConsoleWriteLine has taken so far.
 uint64_t ConsoleLinesWritten();
 void ConsoleFlush();

@@ -18,6 +18,7 @@ const char* KindName(ErrorKind kind) {
     case ErrorKind::ERangeError: return "ERangeError";
     case ErrorKind::EOutOfMemory: return "EOutOfMemory";
     case ErrorKind::EInOutError: return "EInOutError";
+    case ErrorKind::EConvertError: return "EConvertError";
   }
   return "Exception";
 }

@@ -13,6 +13,7 @@ enum class ErrorKind {
   ERangeError,
   EOutOfMemory,
   EInOutError,
+  EConvertError,  // text that should name a number or a range names none
 };
 
 struct Failure {

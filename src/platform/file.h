@@ -141,6 +141,10 @@ bool NameExists(const std::string& path);
 // when it names none.
 FileIdentity IdentityOfName(const std::string& path);
 
+// The size of the regular file `path` names, links followed; -1 where it
+// names none.
+int64_t SizeOfFile(const std::string& path);
+
 // What a name reaches, links followed: the identity of the regular file
 // (unknown where it names none), its size, and whether another name may
 // reach it (as File::MayHaveOtherNames).
@@ -158,6 +162,11 @@ NameFacts FactsOfName(const std::string& path);
 // held by another program; 0 where nothing has the name, or a link has it,
 // which is replaced itself, never what it leads to.
 int ReplaceableError(const std::string& path);
+
+// What making a new file named `path` would meet, found without making
+// anything: the system's error code where its directory is missing, is no
+// directory, or may not be written in; else 0.
+int CreatableError(const std::string& path);
 
 // The first `count` bytes of the regular file `path`, and its size, read
 // shared; false where it holds fewer or cannot be read, which is no failure.

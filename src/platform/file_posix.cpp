@@ -84,6 +84,12 @@ FileIdentity IdentityOfName(const std::string& path) {
   return StatAt(path, &info, 0) == 0 ? IdentityOf(info) : FileIdentity();
 }
 
+int64_t SizeOfFile(const std::string& path) {
+  struct stat info;
+  if (StatAt(path, &info, 0) != 0 || !S_ISREG(info.st_mode)) return -1;
+  return static_cast<int64_t>(info.st_size);
+}
+
 NameFacts FactsOfName(const std::string& path) {
   NameFacts facts;
   int fd = AtAnyLength(path, [&](int directory, const char* name) {
@@ -118,6 +124,17 @@ int ReplaceableError(const std::string& path) {
   int error = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK ? EWOULDBLOCK : 0;
   close(fd);
   return error;
+}
+
+int CreatableError(const std::string& path) {
+  std::string directory = path.substr(0, path.rfind('/') + 1) + ".";
+  struct stat info;
+  if (StatAt(directory, &info, 0) != 0) return errno;
+  if (AtAnyLength(directory, [&](int at, const char* name) {
+        return faccessat(at, name, W_OK | X_OK, AT_EACCESS);
+      }) != 0)
+    return errno;
+  return 0;
 }
 
 int HeldFileError() { return EWOULDBLOCK; }

@@ -79,6 +79,16 @@ FileIdentity IdentityOfName(const std::string& path) {
   return identity;
 }
 
+int64_t SizeOfFile(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (path.empty() ||
+      !GetFileAttributesExW(WidePath(path).c_str(), GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return -1;
+  return static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) |
+                              data.nFileSizeLow);
+}
+
 NameFacts FactsOfName(const std::string& path) {
   NameFacts facts;
   HANDLE other = OpenForIdentity(path);
@@ -114,6 +124,16 @@ int ReplaceableError(const std::string& path) {
   if (GetFileType(handle) != FILE_TYPE_DISK) error = ERROR_OPEN_FAILED;
   CloseHandle(handle);
   return error;
+}
+
+int CreatableError(const std::string& path) {
+  // The separators are ASCII, which no byte of a longer UTF-8 sequence is.
+  size_t separator = path.find_last_of("\\/:");
+  std::string directory = separator == std::string::npos ? "." : path.substr(0, separator + 1);
+  DWORD attributes = GetFileAttributesW(WidePath(directory).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return ERROR_PATH_NOT_FOUND;
+  // Whether the folder may be written in only an attempt tells here.
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : ERROR_DIRECTORY;
 }
 
 int HeldFileError() { return ERROR_SHARING_VIOLATION; }

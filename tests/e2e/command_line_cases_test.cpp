@@ -81,6 +81,38 @@ std::vector<Case> OptionCases() {
   ended.out = "-h.fsd:\r\n" + Listed(2) + "--version.fsd:\r\n" + Listed(3) + Done();
   ended.written = {{"new/-h.fsd", Rebuilt(2)}, {"new/--version.fsd", Rebuilt(3)}};
   cases.push_back(ended);
+  // An unknown option, before, between or after the archives, or options
+  // that do not go together: one line on standard error, status 2, and
+  // nothing read or written, the archives before it included.
+  struct {
+    const char* name;
+    Tool tool;
+    std::vector<std::string> arguments;
+    const char* wrong;
+  } usage[] = {
+      {"unknown_option_before_the_archives", Tool::kFsdpack, {"-q", "a.fsd"}, "unknown option '-q'"},
+      {"unknown_option_between_archives", Tool::kFsdpack, {"a.fsd", "--verbos", "b.fsd"},
+       "unknown option '--verbos'"},
+      {"unknown_option_after_the_archives", Tool::kFsdunpack, {"a.fsd", "b.fsd", "-?"},
+       "unknown option '-?'"},
+      {"misspelt_help", Tool::kFsdpack, {"--hel"}, "unknown option '--hel'"},
+      {"unpack_has_no_dry_run", Tool::kFsdunpack, {"--dry-run", "a.fsd"},
+       "unknown option '--dry-run'"},
+      {"json_alone", Tool::kFsdpack, {"--json", "a.fsd"},
+       "'--json' goes with --list, --dry-run or --check"},
+      {"list_and_check_together", Tool::kFsdpack, {"--list", "--check", "a.fsd"},
+       "'--check' cannot go with another of --list, --dry-run and --check"},
+  };
+  for (const auto& u : usage) {
+    Case c = Pack(u.name, u.arguments);
+    c.tool = u.tool;
+    c.no_banner = true;
+    std::string tool_name = u.tool == Tool::kFsdpack ? "fsdpack" : "fsdunpack";
+    c.err = tool_name + ": " + u.wrong + ". See " + tool_name + " --help.\r\n";
+    c.status = 2;
+    cases.push_back(c);
+  }
+
   Case dotted = Pack("an_archive_named_like_an_option_by_its_folder", {"./-h.fsd"});
   dotted.files.push_back({"-h.fsd", Archive(2)});
   dotted.out = Listed(2) + Done();

@@ -361,7 +361,8 @@ std::vector<Case> AllCases() {
     const std::string& name = odd_name.name;
     Case odd = Small(odd_name.case_name);
     odd.files = {{name + ".fsd", SmallArchive()}, {name + "_00.msg.z", "ODD"}};
-    odd.arguments = {name + ".fsd"};
+    // After "--", as a name that begins with "-" would be an option.
+    odd.arguments = {"--", name + ".fsd"};
     odd.written = {{"new/" + name + ".fsd", Table(kHeaderWord, {{0x10, 1}}) + "ODD"}};
     cases.push_back(odd);
   }

@@ -337,7 +337,6 @@ std::vector<Case> AllCases() {
   } unopened[] = {
       {"path_names_nothing", "missing.fsd", SystemError::kFileNotFound},
       {"path_names_a_directory", "dir.fsd", SystemError::kIsDirectory},
-      {"unknown_option_is_a_path", "-x", SystemError::kFileNotFound},
       {"absolute_path_names_nothing", "{dir}/missing.fsd", SystemError::kFileNotFound},
   };
   for (const auto& u : unopened) {

@@ -56,7 +56,7 @@ TEST_P(ArchiveWriterTest, CopiesExactlyAndZeroFillsGaps) {
       File source = File::Open(Path("source"), FileMode::kRead);
       ArchiveWriter writer(Path("target"), Ways());
       writer.Write("head", 4);
-      EXPECT_EQ(writer.StartBlock(), 16u);
+      EXPECT_EQ(writer.StartBlock(0), 16u);
       writer.Copy(source, 7, size);
       EXPECT_EQ(writer.Position(), 16 + size);
       writer.Commit();
@@ -75,7 +75,7 @@ TEST_P(ArchiveWriterTest, ShortSourceFailsAndLeavesNothing) {
       File source = File::Open(Path("source"), FileMode::kRead);
       ArchiveWriter writer(Path("target"), Ways());
       writer.Write("abc", 3);
-      writer.StartBlock();
+      writer.StartBlock(0);
       Failure failure = FailureOf([&] {
         writer.Copy(source, 0, available + 50);
         writer.Settle();
@@ -95,15 +95,15 @@ TEST_P(ArchiveWriterTest, CopiedBlocksFillTheirPlacesAndZeroTheGaps) {
   std::vector<ArchiveWriter::Block> blocks;
   uint64_t at = 16;
   for (uint64_t length : {5u, 11u, 16u, 0u + 300000u, 3u, 2500u, 2600u, 1u}) {
-    blocks.push_back({at, length});
+    blocks.push_back({at, length, 0});
     at = (at + length + 15) / 16 * 16;
   }
   for (int i = 0; i < 1500; ++i) {  // more than one read or write can take
-    blocks.push_back({at, 100});
+    blocks.push_back({at, 100, 0});
     at = (at + 100 + 15) / 16 * 16;
   }
   for (int i = 0; i < 8; ++i) {  // back to back both ways: joined
-    blocks.push_back({at, 16000});
+    blocks.push_back({at, 16000, 0});
     at += 16000;
   }
   std::string expected = "head" + std::string(12, '\0');
@@ -130,7 +130,7 @@ TEST_P(ArchiveWriterTest, CopiedBlocksFillTheirPlacesAndZeroTheGaps) {
 // POSIX lets another program cut a file that is held.)
 TEST_P(ArchiveWriterTest, BlocksOfASourceCutShortFailAsARead) {
   std::vector<ArchiveWriter::Block> blocks;
-  for (uint64_t at = 16; blocks.size() < 900; at += 3008) blocks.push_back({at, 3000});
+  for (uint64_t at = 16; blocks.size() < 900; at += 3008) blocks.push_back({at, 3000, 0});
   for (size_t cut_to : {size_t{10}, size_t{700001}, size_t{2600000}}) {
     WriteBytes(Path("source"), Filler(3000000, 6));
     {
@@ -159,7 +159,7 @@ TEST_P(ArchiveWriterTest, PatchesRewindsAndReplacesTheName) {
     writer.Settle();
     writer.Write("dropped", 7);
     writer.Rewind(10);
-    writer.StartBlock();
+    writer.StartBlock(0);
     writer.Write("kept", 4);
     writer.WriteAt(2, "ab", 2);
     EXPECT_EQ(ReadBytes(Path("target")), "an earlier archive");
@@ -167,6 +167,75 @@ TEST_P(ArchiveWriterTest, PatchesRewindsAndReplacesTheName) {
   }
   EXPECT_EQ(ReadBytes(Path("target")), "01ab456789" + std::string(6, '\0') + "kept");
   EXPECT_EQ(Names(), std::vector<std::string>{"target"});
+}
+
+// Into nothing: the bytes are counted, every source is read all the same,
+// and nothing is made.
+TEST_P(ArchiveWriterTest, IntoNothingCountsAndReads) {
+  WriteBytes(Path("source"), Filler(5000, 2));
+  File source = File::Open(Path("source"), FileMode::kRead);
+  {
+    ArchiveWriter writer(Path("target"), Ways(), WriterTarget::kNothing);
+    writer.Write("header!!", 8);
+    writer.SkipTo(24);
+    writer.StartBlock(0);
+    writer.Copy(source, 0, 5000);
+    writer.StartBlock(1);
+    writer.WriteAt(8, "table of sixteen", 16);
+    writer.Commit();
+    EXPECT_EQ(writer.Size(), 32u + 5000u);
+    EXPECT_EQ(FailureOf([&] { writer.Copy(source, 4000, 2000); }).kind, ErrorKind::EReadError);
+  }
+  EXPECT_EQ(Names(), std::vector<std::string>{"source"});
+}
+
+// Into a comparison with the file there: a match ends quietly; the first
+// byte that differs is told with the entry whose block holds it, the zeros
+// before a block included, and a length that differs is told last.
+TEST_P(ArchiveWriterTest, IntoAComparisonFindsTheFirstDifference) {
+  std::string block = Filler(3000, 7);
+  WriteBytes(Path("source"), block);
+  File source = File::Open(Path("source"), FileMode::kRead);
+  std::string table = "0123456789abcdef";
+  // The block goes to 32, the next multiple of 16; the next one to 3040.
+  std::string archive = "header!!" + table + std::string(8, '\0') + block +
+                        std::string(8, '\0') + "tail";
+  auto compare = [&](const std::string& existing) {
+    WriteBytes(Path("existing"), existing);
+    ArchiveWriter writer(Path("existing"), Ways(), WriterTarget::kComparison,
+                         File::Open(Path("existing"), FileMode::kReadShared));
+    try {
+      writer.Write("header!!", 8);
+      writer.SkipTo(24);
+      writer.StartBlock(3);
+      writer.Copy(source, 0, 3000);
+      writer.StartBlock(4);
+      writer.Write("tail", 4);
+      writer.WriteAt(8, table.data(), table.size());
+      writer.Commit();
+    } catch (const ArchiveDiffers& difference) {
+      return std::to_string(difference.offset) + " " + std::to_string(difference.entry);
+    }
+    return std::string("matches");
+  };
+  EXPECT_EQ(compare(archive), "matches");
+  std::string changed = archive;
+  changed[32 + 1234] ^= 1;
+  EXPECT_EQ(compare(changed), "1266 3");
+  changed = archive;
+  changed[3032 + 5] = 'z';  // among the zeros before the next block
+  EXPECT_EQ(compare(changed), "3037 4");
+  changed = archive;
+  changed[28] = 'z';  // among the zeros before the first block
+  EXPECT_EQ(compare(changed), "28 3");
+  changed = archive;
+  changed[10] = 'x';  // the table, compared last of the bytes
+  EXPECT_EQ(compare(changed), "10 -1");
+  changed = archive;
+  changed[2] = 'x';
+  EXPECT_EQ(compare(changed), "2 -1");
+  EXPECT_EQ(compare(archive + "more"), std::to_string(archive.size()) + " -1");
+  EXPECT_EQ(compare(archive.substr(0, 2000)), "2000 3");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ArchiveWriterTest, testing::Values(false, true),

@@ -128,7 +128,7 @@ TEST_F(FileTest, SmallFilesAreReadWholeOrNotAtAll) {
   EXPECT_EQ(ReadSmallFile(Path("small"), 4, &data), SmallFile::kTooLarge);
   EXPECT_EQ(ReadSmallFile(Path("missing"), 4, &data), SmallFile::kNone);
   EXPECT_EQ(std::string(data.begin(), data.end()), "x12345");
-  unsigned char start[4];
+  unsigned char start[8];
   uint64_t size = 0;
   EXPECT_TRUE(PeekFile(Path("small"), start, 4, &size));
   EXPECT_EQ(size, 5u);
