@@ -199,6 +199,50 @@ def scenario(args, work, name, sizes, replaced_every=0, aligned=False, floor=Fal
     return median
 
 
+def check_scenario(args, work, name, sizes):
+    """fsdpack --check of the new archive it wrote, against cmp of two copies
+    of that new archive: both read every byte of two files and compare."""
+    if args.only not in name:
+        return
+    directory = os.path.join(work, "scenario")
+    os.makedirs(os.path.join(directory, "new"))
+    make_archive(os.path.join(directory, "a.fsd"), sizes, seed=len(sizes))
+    run([args.fsdpack, "a.fsd"], directory)
+    shutil.copyfile(os.path.join(directory, "new", "a.fsd"), os.path.join(directory, "copy.fsd"))
+    tool_times, cmp_times, peaks, baseline_times = [], [], [], []
+    for _ in range(args.repeat):
+        seconds, peak = run([args.fsdpack, "--check", "a.fsd"], directory)
+        tool_times.append(seconds)
+        peaks.append(peak)
+        cmp_times.append(run(["cmp", os.path.join("new", "a.fsd"), "copy.fsd"], directory)[0])
+        if args.baseline_check:
+            baseline_times.append(run([args.baseline, "--check", "a.fsd"], directory)[0])
+    size = os.path.getsize(os.path.join(directory, "a.fsd"))
+    print_row(name + " (cmp)", size, len(sizes), tool_times, cmp_times, max(peaks), "-")
+    if baseline_times:
+        print_baseline(baseline_times, tool_times, cmp_times)
+    shutil.rmtree(directory)
+
+
+def list_scenario(args, work, name, sizes):
+    """fsdpack --list --json, its output read and dropped, against the rebuild
+    of the same archive: a listing costs no more than a rebuild."""
+    if args.only not in name:
+        return
+    directory = os.path.join(work, "scenario")
+    os.makedirs(os.path.join(directory, "new"))
+    make_archive(os.path.join(directory, "a.fsd"), sizes, seed=len(sizes))
+    tool_times, rebuild_times, peaks = [], [], []
+    for _ in range(args.repeat):
+        seconds, peak = run([args.fsdpack, "--list", "--json", "a.fsd"], directory)
+        tool_times.append(seconds)
+        peaks.append(peak)
+        rebuild_times.append(run([args.fsdpack, "a.fsd"], directory)[0])
+    size = os.path.getsize(os.path.join(directory, "a.fsd"))
+    print_row(name + " (rebuild)", size, len(sizes), tool_times, rebuild_times, max(peaks), "-")
+    shutil.rmtree(directory)
+
+
 def entry_names(directory):
     return sorted(n for n in os.listdir(directory) if n.endswith(".msg.z"))
 
@@ -284,6 +328,8 @@ def main():
                         help="fsdunpack with the plain strategy, for the byte check ('' skips)")
     parser.add_argument("--baseline", default="",
                         help="another fsdpack (an earlier build) timed in the same rounds")
+    parser.add_argument("--baseline-check", action="store_true",
+                        help="time --check of the --baseline build too")
     parser.add_argument("--baseline-unpack", default="",
                         help="another fsdunpack timed in the same rounds")
     parser.add_argument("--dir", default="/dev/shm", help="where the archives are made")
@@ -314,6 +360,10 @@ def main():
         t1m = scenario(args, work, "1M x 16 B", [16] * 1_000_000)
         if t100k and t1m:
             print(f"1M / 100k entries of 16 B: {t1m / t100k:.1f}x the time")
+        print(f"\n{'fsdpack --check, --list (fastest/median)':<40} {'MiB':>7} {'entries':>8} "
+              f"{'fsdpack s':>13} {'other s':>13} {'ratio':>11} {'peak MiB':>8}")
+        check_scenario(args, work, "--check 64 x 16 MiB", [16 << 20] * 64)
+        list_scenario(args, work, "--list --json 1M x 16 B", [16] * 1_000_000)
         print(f"\n{'fsdunpack (fastest/median)':<40} {'MiB':>7} {'entries':>8} {'unpack s':>13} "
               f"{'tar -x s':>13} {'ratio':>11} {'peak MiB':>8}  identical")
         unpack_scenario(args, work, "unpack 100k x 2-3 KiB", small)

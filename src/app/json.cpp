@@ -44,6 +44,12 @@ bool IsValidUtf8(std::string_view text) {
   return true;
 }
 
+bool NeedsNoEscape(std::string_view text) {
+  for (char c : text)
+    if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
+  return IsValidUtf8(text);
+}
+
 void AppendJsonString(std::string* out, std::string_view text) {
   out->push_back('"');
   for (char c : text) {

@@ -18,6 +18,9 @@ void AppendJsonName(std::string* out, std::string_view name);
 void AppendJsonString(std::string* out, std::string_view text);
 
 bool IsValidUtf8(std::string_view text);
+// Whether `text` goes into a JSON string as it is: valid UTF-8 without `"`,
+// `\` or a control character. So are the replacement names of such a path.
+bool NeedsNoEscape(std::string_view text);
 
 // Standard base64 with padding.
 std::string Base64(std::string_view bytes);

@@ -55,9 +55,9 @@ void BeginArchiveObject(std::string* out, const std::string& path, uint64_t size
 }
 
 // One entry of a listing's "entries": what the table and the folder say.
-void AppendEntryFields(std::string* out, const std::string& path, uint32_t index,
-                       const std::vector<unsigned char>& slots, uint32_t length,
-                       int64_t file_size) {
+void AppendEntryFields(std::string* out, const ReplacementNames& names, bool names_plain,
+                       uint32_t index, const std::vector<unsigned char>& slots, uint32_t length,
+                       int64_t file_size, std::string* name) {
   uint32_t offset = SlotWord(slots, index, 0);
   out->append("{\"index\": ");
   AppendNumber(out, index);
@@ -69,7 +69,18 @@ void AppendEntryFields(std::string* out, const std::string& path, uint32_t index
       AppendNumber(text, length);
   });
   NumberField(out, "aux", SlotWord(slots, index, 4));
-  Field(out, "name", [&](std::string* text) { AppendJsonName(text, ReplacementName(path, index)); });
+  Field(out, "name", [&](std::string* text) {
+    if (names_plain) {
+      // Valid UTF-8 with nothing to escape, as its path is: as it is.
+      text->push_back('"');
+      names.Append(index, text);
+      text->push_back('"');
+      return;
+    }
+    name->clear();
+    names.Append(index, name);
+    AppendJsonName(text, *name);
+  });
   Field(out, "replacement", [&](std::string* text) {
     if (file_size < 0) {
       text->append("null");
@@ -114,12 +125,15 @@ void WriteListing(const std::string& path, const ArchiveTable& table,
     BeginArchiveObject(&text, path, table.size, table.entry_count, table.header_word);
     text.append(", \"entries\": [");
     bool first = true;
+    ReplacementNames names(path);
+    bool plain = NeedsNoEscape(path);
+    std::string name;
     for (uint32_t index = 0; index < table.entry_count; ++index) {
       if (!IsSelected(selection, index)) continue;
       if (!first) text.append(", ");
       first = false;
-      AppendEntryFields(&text, path, index, table.slots, table.lengths[index],
-                        table.file_sizes[index]);
+      AppendEntryFields(&text, names, plain, index, table.slots, table.lengths[index],
+                        table.file_sizes[index], &name);
       text.append("}");
       WriteIfLong(&text);
     }
@@ -134,21 +148,40 @@ void WriteListing(const std::string& path, const ArchiveTable& table,
   for (uint32_t index = 0; index < table.entry_count; ++index)
     if (IsSelected(selection, index)) widest = index;
   size_t index_width = FormatHex(widest, 2).size();
-  size_t name_width = ReplacementName(path, widest).size();
+  ReplacementNames names(path);
+  std::string widest_name;
+  names.Append(widest, &widest_name);
+  // Columns: index, offset, length, Aux, name, the file's size.
+  size_t name_column = index_width + 2 + 3 * 10;
+  size_t size_column = name_column + widest_name.size() + 2;
+  char hex[8];
   for (uint32_t index = 0; index < table.entry_count; ++index) {
     if (!IsSelected(selection, index)) continue;
     uint32_t offset = SlotWord(table.slots, index, 0);
-    std::string line = FormatHex(index, 2);
-    line.resize(index_width + 2, ' ');
-    line += FormatHex(offset, 8) + "  ";
-    line += offset == 0 ? std::string("-       ") : FormatHex(table.lengths[index], 8);
-    line += "  " + FormatHex(SlotWord(table.slots, index, 4), 8) + "  ";
-    line += ReplacementName(path, index);
-    line.resize(index_width + 2 + 3 * 10 + name_width + 2, ' ');
+    size_t line_start = text.size();
+    text += FormatHex(index, 2);
+    text.resize(line_start + index_width + 2, ' ');
+    WriteHex8(hex, offset);
+    text.append(hex, 8).append("  ");
+    if (offset == 0) {
+      text.append("-         ");
+    } else {
+      WriteHex8(hex, table.lengths[index]);
+      text.append(hex, 8).append("  ");
+    }
+    WriteHex8(hex, SlotWord(table.slots, index, 4));
+    text.append(hex, 8).append("  ");
+    names.Append(index, &text);
+    text.resize(line_start + size_column, ' ');
     int64_t size = table.file_sizes[index];
-    line += size < 0 ? std::string("-") : Bytes(static_cast<uint64_t>(size));
-    ConsoleWriteLine(line);
+    if (size < 0)
+      text.push_back('-');
+    else
+      text += Bytes(static_cast<uint64_t>(size));
+    text.append("\r\n");
+    WriteIfLong(&text);
   }
+  ConsoleWrite(text);
 }
 
 void DryRunRecord::Begin(const TMas& items, uint64_t) {
@@ -173,6 +206,9 @@ void WriteDryRun(const std::string& path, const RebuildResult& result,
                        result.header_word);
     text.append(", \"entries\": [");
     bool first = true;
+    ReplacementNames names(path);
+    bool plain = NeedsNoEscape(path);
+    std::string name;
     for (const TEntry& entry : result.items) {
       uint32_t index = entry.Index;
       if (!IsSelected(selection, index)) continue;
@@ -180,8 +216,8 @@ void WriteDryRun(const std::string& path, const RebuildResult& result,
       first = false;
       int64_t size = index < record.replaced.size() ? record.replaced[index] : -1;
       uint32_t old_offset = SlotWord(result.slots, index, 0);
-      AppendEntryFields(&text, path, index, result.slots, old_offset != 0 ? entry.Length : 0,
-                        size);
+      AppendEntryFields(&text, names, plain, index, result.slots,
+                        old_offset != 0 ? entry.Length : 0, size, &name);
       NumberField(&text, "new_offset", entry.Offset);
       Field(&text, "new_length", [&](std::string* out) {
         if (old_offset == 0)

@@ -130,6 +130,8 @@ class ArchiveWriter {
   bool Writes() const { return target_ == WriterTarget::kNewArchive; }
   void Put(uint64_t offset, const char* data, size_t count);
   void Compare(uint64_t offset, const char* data, size_t count, int64_t entry);
+  void CompareGap();
+  void CompareCopy(const File& source, uint64_t offset, uint64_t count);
   char* ReserveAppend(size_t count);
   void CommitAppend(size_t count);
   uint64_t PendingEnd() const { return buffer_start_ + buffer_used_ + gathered_bytes_; }
@@ -147,7 +149,15 @@ class ArchiveWriter {
   std::unique_ptr<NewFile> file_;  // kNewArchive
   File existing_;                  // kComparison
   std::unique_ptr<char[]> compared_;  // its bytes, a buffer at a time
+  // A long copy compared: both files' pieces, read on the threads.
+  struct ComparedPiece {
+    std::unique_ptr<char[]> ours, theirs;
+    size_t read = 0;  // bytes of the source read
+    size_t same = 0;  // bytes alike from the piece's start
+  };
+  std::vector<ComparedPiece> compared_pieces_;
   int64_t entry_ = -1;  // whose block is written: the last StartBlock()
+  unsigned threads_;    // a comparison's long copies are compared on these
   bool kernel_copies_;
   bool views_usable_;
   uint64_t position_ = 0;

@@ -33,6 +33,29 @@ std::string ReplacementName(const std::string& Path, uint32_t Index) {
   return ReplaceAll(Path, kArchivePattern, "_" + FormatHex(Index, 2) + kReplacementExtension);
 }
 
+ReplacementNames::ReplacementNames(const std::string& Path) {
+  size_t from = 0;
+  for (size_t found; (found = Path.find(kArchivePattern, from)) != std::string::npos;
+       from = found + sizeof kArchivePattern - 1)
+    pieces_.push_back(Path.substr(from, found - from));
+  pieces_.push_back(Path.substr(from));
+}
+
+void ReplacementNames::Append(uint32_t Index, std::string* out) const {
+  char digits[8];
+  int count = 0;
+  for (uint32_t rest = Index; rest != 0 || count < 2; rest >>= 4)
+    digits[count++] = "0123456789ABCDEF"[rest & 15];
+  for (size_t i = 0; i < pieces_.size(); ++i) {
+    if (i > 0) {
+      out->push_back('_');
+      for (int k = count; k-- > 0;) out->push_back(digits[k]);
+      out->append(kReplacementExtension);
+    }
+    out->append(pieces_[i]);
+  }
+}
+
 int64_t IndexOfDigits(const std::string& digits) {
   if (digits.size() < 2 || digits.size() > 8 || (digits.size() > 2 && digits[0] == '0'))
     return -1;

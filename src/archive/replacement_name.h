@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 // Text with every occurrence of Pattern replaced by Replacement, byte for
 // byte and case-sensitively. Each search starts over from the beginning, so
@@ -16,6 +17,20 @@ std::string ReplaceAll(std::string Text, const std::string& Pattern,
 // Path becomes "_", Index in at least two hexadecimal digits, and ".msg.z".
 // data.fsd, entry 10: data_0A.msg.z.
 std::string ReplacementName(const std::string& Path, uint32_t Index);
+
+// ReplacementName for many indexes of one Path, without searching Path
+// again for each: a replacement holds no ".fsd" and forms none with the text
+// around it, so the name is Path's pieces around its ".fsd"s, joined by "_",
+// the index and ".msg.z".
+class ReplacementNames {
+ public:
+  explicit ReplacementNames(const std::string& Path);
+  // Appends the name of entry Index to `out`.
+  void Append(uint32_t Index, std::string* out) const;
+
+ private:
+  std::vector<std::string> pieces_;
+};
 
 // The parts of a name, for reading names back.
 extern const char kArchivePattern[];        // ".fsd"

@@ -238,6 +238,41 @@ TEST_P(ArchiveWriterTest, IntoAComparisonFindsTheFirstDifference) {
   EXPECT_EQ(compare(archive.substr(0, 2000)), "2000 3");
 }
 
+// A long copy is compared piece by piece, on threads where there are
+// several: the first difference all the same, and a source that runs out
+// before any fails as a read.
+TEST_P(ArchiveWriterTest, LongCopiesCompareOnThreads) {
+  std::string block = Filler(3000000, 5);
+  WriteBytes(Path("source"), block);
+  File source = File::Open(Path("source"), FileMode::kRead);
+  Strategy strategy = Ways();
+  strategy.worker_threads = 2;
+  std::string archive = "header!!" + std::string(8, '\0') + block;
+  auto compare = [&](const std::string& existing, uint64_t count) {
+    WriteBytes(Path("existing"), existing);
+    ArchiveWriter writer(Path("existing"), strategy, WriterTarget::kComparison,
+                         File::Open(Path("existing"), FileMode::kReadShared));
+    try {
+      writer.Write("header!!", 8);
+      writer.StartBlock(9);
+      writer.Copy(source, 0, count);
+      writer.Commit();
+    } catch (const ArchiveDiffers& difference) {
+      return std::to_string(difference.offset) + " " + std::to_string(difference.entry);
+    }
+    return std::string("matches");
+  };
+  EXPECT_EQ(compare(archive, block.size()), "matches");
+  for (size_t at : {size_t{16}, size_t{1048576 + 16}, size_t{2999999 + 16}}) {
+    std::string changed = archive;
+    changed[at] ^= 0x40;
+    EXPECT_EQ(compare(changed, block.size()), std::to_string(at) + " 9") << at;
+  }
+  EXPECT_EQ(compare(archive.substr(0, 2500000), block.size()), "2500000 9");
+  Failure failure = FailureOf([&] { compare(archive + "more", block.size() + 4); });
+  EXPECT_EQ(failure.kind, ErrorKind::EReadError);
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, ArchiveWriterTest, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) {
                            return info.param ? "Fast" : "Plain";

@@ -43,8 +43,16 @@ TEST(ReplacementName, TwoOrMoreUpperCaseDigits) {
       {"x.fsd\\y.fsd", 5, "x_05.msg.z\\y_05.msg.z"},
       {"DATA.FSD", 3, "DATA.FSD"},
       {"data.fsd.bak", 1, "data_01.msg.z.bak"},
+      {".fsd.fsd.fsdd", 0x1F, "_1F.msg.z_1F.msg.z_1F.msg.zd"},
+      {"a..fsdfsd", 2, "a._02.msg.zfsd"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ReplacementName(c.path, c.index), c.name);
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReplacementName(c.path, c.index), c.name);
+    // The names of many entries of one path come out alike.
+    std::string name;
+    ReplacementNames(c.path).Append(c.index, &name);
+    EXPECT_EQ(name, c.name) << c.path;
+  }
 }
 
 }  // namespace
