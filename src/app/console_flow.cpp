@@ -210,8 +210,12 @@ int Run(int argc, char** argv, const ConsoleTool& tool, const Strategy& strategy
                              AcceptedOptions{kSlashHelpOption, tool.rebuilds});
     if (request.action == ToolRequest::Action::kUsageError)
       return ReportUsageError(tool, request.wrong);
-    // A person reads standard error: tell what goes on.
-    if (ConsoleErrorIsTerminal()) view = std::make_unique<TerminalView>(ToolViewOptions());
+    // A person reads standard error: tell what goes on; or a log, with
+    // --verbose, which is told what went in, without the progress.
+    if (ConsoleErrorIsTerminal())
+      view = std::make_unique<TerminalView>(ToolViewOptions(false));
+    else if (request.verbose)
+      view = std::make_unique<TerminalView>(ToolViewOptions(true));
     if (request.action == ToolRequest::Action::kHelp) {
       WriteLines(tool.help);
     } else if (request.action == ToolRequest::Action::kVersion) {

@@ -30,9 +30,13 @@ std::string MiB(uint64_t bytes) {
 
 }  // namespace
 
-TerminalViewOptions ToolViewOptions() {
+TerminalViewOptions ToolViewOptions(bool log) {
   TerminalViewOptions options;
-  options.write = [](std::string_view text) { ConsoleWriteToTerminal(text); };
+  options.progress = !log;
+  if (log)
+    options.write = [](std::string_view text) { ConsoleWriteToError(text); };
+  else
+    options.write = [](std::string_view text) { ConsoleWriteToTerminal(text); };
   options.now = [] {
     using Clock = std::chrono::steady_clock;
     return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
@@ -114,6 +118,7 @@ void TerminalView::Advance(uint64_t entries, uint64_t bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
   done_entries_ += entries;
   done_bytes_ += bytes;
+  if (!options_.progress) return;
   double now = options_.now();
   if (now - started_ < options_.show_after_seconds) return;
   if (shown_ >= 0 && now - shown_ < options_.update_every_seconds) return;

@@ -16,8 +16,10 @@
 // What a person at a terminal is told beside the output a script reads: how
 // far a long pass is, what went in, what was kept. It all goes to standard
 // error, and only where that is a terminal; the tools make no view at all
-// otherwise.
+// otherwise, but with --verbose, which sends what went in and what was kept
+// there whatever it is (a log), without the progress.
 struct TerminalViewOptions {
+  bool progress = true;  // show how far a long pass is
   // Progress shows once a pass has taken this long, and is rewritten at
   // most this often.
   double show_after_seconds = 1.0;
@@ -27,8 +29,8 @@ struct TerminalViewOptions {
 };
 
 // The options the tools run with: the terminal behind standard error and a
-// steady clock.
-TerminalViewOptions ToolViewOptions();
+// steady clock; with `log`, standard error whatever it is, and no progress.
+TerminalViewOptions ToolViewOptions(bool log);
 
 // An entry whose data came from a replacement file.
 struct ReplacedEntry {

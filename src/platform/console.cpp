@@ -116,6 +116,10 @@ void ConsoleWriteToTerminal(std::string_view text) {
   if (ConsoleErrorIsTerminal()) NativeWriteStderr(std::string(text));
 }
 
+void ConsoleWriteToError(std::string_view text) {
+  if (!error_cut) NativeWriteStderr(std::string(text));
+}
+
 ConsoleWindowFacts ConsoleWindow() { return NativeConsoleWindow(); }
 
 void ConsoleWriteFailureReport(const std::string& report) {

@@ -44,6 +44,9 @@ bool DisconnectConsoleFrom(const FileIdentity& file);
 // included. Nothing goes there when it is not a terminal.
 bool ConsoleErrorIsTerminal();
 void ConsoleWriteToTerminal(std::string_view text);
+// Text written to standard error whatever it is (a log), but where it was
+// cut off from a file the run reads or writes.
+void ConsoleWriteToError(std::string_view text);
 
 // What tells whether the console window was opened for this process alone
 // (a program started from Explorer) rather than shared with the shell that

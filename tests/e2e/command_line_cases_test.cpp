@@ -113,6 +113,26 @@ std::vector<Case> OptionCases() {
     cases.push_back(c);
   }
 
+  // --verbose: what a terminal is told goes to standard error for a log,
+  // the progress aside.
+  Case verbose = Pack("verbose_tells_a_log_what_went_in", {"--verbose", "a.fsd", "b.fsd"});
+  verbose.files.push_back({"a_0.msg.z", "near"});
+  verbose.out = "a.fsd:\r\n" + Listed(4) + "b.fsd:\r\n" + Listed(6) + Done();
+  verbose.err = "Replaced 1 of 1 entry\r\n  00  a_00.msg.z  3 bytes, was 4\r\n"
+                "Not used, though named like replacement files:\r\n"
+                "  a_0.msg.z: would go in as a_00.msg.z\r\n"
+                "No replacement files found beside the archive.\r\n";
+  verbose.status = 0;
+  verbose.written = {{"new/a.fsd", Rebuilt(4, "NEW")}, {"new/b.fsd", Rebuilt(6)}};
+  cases.push_back(verbose);
+  Case unpack_verbose = Pack("unpack_verbose_tells_a_log_what_was_kept", {"-v", "a.fsd"});
+  unpack_verbose.tool = Tool::kFsdunpack;
+  unpack_verbose.no_new_dir = true;
+  unpack_verbose.out = Listed(4) + ExtractSummary(0, 1) + "\r\n" + Done();
+  unpack_verbose.err = "Kept 1 file that was there already, not written over:\r\n  a_00.msg.z\r\n";
+  unpack_verbose.status = 0;
+  cases.push_back(unpack_verbose);
+
   Case dotted = Pack("an_archive_named_like_an_option_by_its_folder", {"./-h.fsd"});
   dotted.files.push_back({"-h.fsd", Archive(2)});
   dotted.out = Listed(2) + Done();

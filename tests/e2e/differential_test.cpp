@@ -1,8 +1,9 @@
 // Every archive shape rebuilt and extracted both ways, the fast strategy the
 // tools run and the plain one (fsdpack_plain, fsdunpack_plain): the same
 // output, the same failure at the same entry, the same bytes in every file,
-// the same files kept. Only the report's module name and code address may
-// differ.
+// the same files kept; and so with --dry-run, and --check of the new archive
+// the plain rebuild made. Only the report's module name and code address
+// may differ.
 
 #include <gtest/gtest.h>
 
@@ -241,17 +242,23 @@ struct Outcome {
   std::map<std::string, std::string> files;
 };
 
-Outcome RunOne(const Shape& shape, const std::string& program, bool pack) {
+// `options`: before the archive; `rebuilt_first`: the plain rebuild made the
+// new archive before the run (for --check).
+Outcome RunOne(const Shape& shape, const std::string& program, bool pack,
+               const std::vector<std::string>& options = {}, bool rebuilt_first = false) {
   ScratchDir dir;
   for (const TestFile& file : shape.files) WriteBytes(dir / file.path, file.bytes);
   if (pack) fs::create_directories(dir / "new/x.fsd");
   if (shape.setup) shape.setup(dir);
+  if (rebuilt_first) RunProgram(FSDPACK_PLAIN_EXECUTABLE, {shape.archive}, dir.path());
   std::vector<std::unique_ptr<FileHold>> holds;
   for (const std::string& path : shape.held) holds.push_back(std::make_unique<FileHold>(dir / path));
   for (const std::string& path : shape.held_shared)
     holds.push_back(std::make_unique<FileHold>(dir / path, true));
   Outcome outcome;
-  outcome.result = RunProgram(program, {shape.archive}, dir.path(), shape.options);
+  std::vector<std::string> arguments = options;
+  arguments.push_back(shape.archive);
+  outcome.result = RunProgram(program, arguments, dir.path(), shape.options);
   holds.clear();
   outcome.result.err = Comparable(outcome.result.err, dir);
   outcome.files = SnapshotFiles(dir.path());
@@ -266,12 +273,18 @@ TEST_P(Differential, FastAndPlainAgree) {
     const char* tool;
     std::string fast, plain;
     bool pack;
-  } tools[] = {{"fsdpack", FSDPACK_EXECUTABLE, FSDPACK_PLAIN_EXECUTABLE, true},
-               {"fsdunpack", FSDUNPACK_EXECUTABLE, FSDUNPACK_PLAIN_EXECUTABLE, false}};
+    std::vector<std::string> options;
+    bool rebuilt_first;
+  } tools[] = {{"fsdpack", FSDPACK_EXECUTABLE, FSDPACK_PLAIN_EXECUTABLE, true, {}, false},
+               {"fsdunpack", FSDUNPACK_EXECUTABLE, FSDUNPACK_PLAIN_EXECUTABLE, false, {}, false},
+               {"fsdpack --dry-run", FSDPACK_EXECUTABLE, FSDPACK_PLAIN_EXECUTABLE, true,
+                {"--dry-run"}, false},
+               {"fsdpack --check", FSDPACK_EXECUTABLE, FSDPACK_PLAIN_EXECUTABLE, true,
+                {"--check"}, true}};
   for (const auto& tool : tools) {
     SCOPED_TRACE(tool.tool);
-    Outcome fast = RunOne(shape, tool.fast, tool.pack);
-    Outcome plain = RunOne(shape, tool.plain, tool.pack);
+    Outcome fast = RunOne(shape, tool.fast, tool.pack, tool.options, tool.rebuilt_first);
+    Outcome plain = RunOne(shape, tool.plain, tool.pack, tool.options, tool.rebuilt_first);
     EXPECT_EQ(fast.result.status, plain.result.status);
     EXPECT_EQ(fast.result.out, plain.result.out);
     EXPECT_EQ(fast.result.err, plain.result.err);
