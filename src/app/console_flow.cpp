@@ -10,6 +10,7 @@
 #include "app/banner.h"
 #include "app/command_options.h"
 #include "app/failure_report.h"
+#include "app/hints.h"
 #include "app/reports.h"
 #include "app/terminal_view.h"
 #include "archive/entry_selection.h"
@@ -20,6 +21,7 @@
 #include "platform/console.h"
 #include "platform/directory.h"
 #include "platform/failure.h"
+#include "platform/file.h"
 #include "platform/program_info.h"
 #include "util/ordered_work.h"
 
@@ -70,6 +72,20 @@ void WriteLines(const std::string& text) {
   }
 }
 
+// The paths a line typed or dropped at the prompt names: the whole line,
+// blanks at its ends dropped, where that names a file (a path with blanks,
+// typed without quotes); else the words the system's command line would
+// split it into, those with blanks quoted.
+std::vector<std::string> TypedPaths(const std::string& line) {
+  size_t first = line.find_first_not_of(" \t");
+  size_t last = line.find_last_not_of(" \t");
+  if (first != std::string::npos) {
+    std::string whole = line.substr(first, last - first + 1);
+    if (FileExists(whole)) return {whole};
+  }
+  return SplitTypedLine(line);
+}
+
 // The exit status of a failed run: 1, but for --check, where 1 tells that
 // an archive differs, 2.
 int FailedStatus(const ToolRequest& request, int status) {
@@ -116,6 +132,7 @@ struct RunContext {
   EntrySelection selection;
   TerminalView* view;
   bool all_match = true;  // --check
+  std::string current;    // the archive being worked on
 };
 
 // The work on one archive, as the run's mode asks.
@@ -177,6 +194,7 @@ void RunPasses(RunContext& run, const std::vector<std::string>& paths,
   // A new archive is written or read but in a listing.
   RefuseConsoleIntoRun(paths, run.tool.rebuilds && mode != ToolRequest::Mode::kList);
   for (const std::string& path : paths) {
+    run.current = path;
     // As ls heads each of several folders: which archive the lines are of.
     if (paths.size() > 1 && own_work) ConsoleWriteLine(path + ":");
     RunPass(run, path, strategy);
@@ -204,6 +222,7 @@ int Run(int argc, char** argv, const ConsoleTool& tool, const Strategy& strategy
         RunEnd* end) {
   std::unique_ptr<TerminalView> view;
   ToolRequest request;
+  RunContext run{tool, request, EntrySelection(), nullptr, true, std::string()};
   try {
     ConsoleStart();
     request = ParseArguments(CommandLineArguments(argc, argv),
@@ -221,17 +240,15 @@ int Run(int argc, char** argv, const ConsoleTool& tool, const Strategy& strategy
     } else if (request.action == ToolRequest::Action::kVersion) {
       ConsoleWriteLine(std::string(tool.name) + " " + kVersion);
     } else {
-      RunContext run{tool, request, EntrySelection(), view.get()};
+      run.view = view.get();
       if (request.has_entries) run.selection = ParseEntryList(request.entries);
       if (!request.json) ConsoleWriteLine(tool.banner);
       std::vector<std::string> paths = request.paths;
       if (paths.empty()) {
         ConsoleWriteLine(tool.prompt);
         ConsoleFlush();
-        // A path typed or dropped into the window; several come as the
-        // system's command line gives them, those with blanks quoted.
         std::string line;
-        if (ConsoleReadLine(&line)) paths = SplitTypedLine(line);
+        if (ConsoleReadLine(&line)) paths = TypedPaths(line);
       }
       if (!paths.empty()) {
         *end = RunEnd::kWorkDone;
@@ -245,8 +262,14 @@ int Run(int argc, char** argv, const ConsoleTool& tool, const Strategy& strategy
   } catch (const Failure& failure) {
     *end = RunEnd::kFailed;
     if (view) view->Erase();
-    return FailedStatus(request, ReportFailure(KindName(failure.kind), failure.message,
-                                               failure.address));
+    int status = FailedStatus(request, ReportFailure(KindName(failure.kind), failure.message,
+                                                     failure.address));
+    // A person is told, beside the report, what went wrong and what to do.
+    if (ConsoleErrorIsTerminal()) {
+      for (const std::string& line : FailureHints(failure, {run.current, tool.rebuilds}))
+        ConsoleWriteToTerminal(line + "\r\n");
+    }
+    return status;
   } catch (const std::bad_alloc&) {
     *end = RunEnd::kFailed;
     if (view) view->Erase();

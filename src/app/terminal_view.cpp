@@ -72,6 +72,8 @@ std::vector<std::string> WhatWentInLines(uint64_t entries,
 }
 
 std::string NearMissText(const NearMiss& miss) {
+  // The entry had its own file: this one is simply left out.
+  if (miss.meant_went_in) return miss.name + ": not used, " + miss.meant + " went in";
   std::string line = miss.name + ": ";
   if (!miss.meant.empty()) line += "would go in as " + miss.meant;
   if (!miss.meant.empty() && !miss.entry_note.empty()) line += ", but ";

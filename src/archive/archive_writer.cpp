@@ -141,7 +141,7 @@ void ArchiveWriter::CompareCopy(const File& source, uint64_t offset, uint64_t co
     // source that runs out where all before matched fails as a read.
     if (piece.same < piece.read)
       throw ArchiveDiffers{start + uint64_t{k} * kPiece + piece.same, entry_};
-    if (piece.read < length_of(k)) Raise(ErrorKind::EReadError, kStreamReadError);
+    if (piece.read < length_of(k)) RaiseShortRead(source.path());
     position_ += length_of(k);
     end_ = std::max(end_, position_);
     filled_ = std::max(filled_, position_);
@@ -270,10 +270,10 @@ void ArchiveWriter::Copy(const File& source, uint64_t offset, uint64_t count) {
       size_t got = source.ReadAtMost(at, ReserveAppend(want), want);
       CommitAppend(got);
       done += got;
-      if (got < want) Raise(ErrorKind::EReadError, kStreamReadError);
+      if (got < want) RaiseShortRead(source.path());
       continue;
     }
-    if (!FillCache(source, at)) Raise(ErrorKind::EReadError, kStreamReadError);
+    if (!FillCache(source, at)) RaiseShortRead(source.path());
   }
 }
 
@@ -442,7 +442,7 @@ size_t ArchiveWriter::CopyByReads(const File& old, uint64_t* source, const Block
     end_ = std::max(end_, position_);
   }
   *source += kept;
-  if (whole < taken) Raise(ErrorKind::EReadError, kStreamReadError);
+  if (whole < taken) RaiseShortRead(old.path());
   return taken;
 }
 
@@ -463,7 +463,7 @@ void ArchiveWriter::FlushGathered() {
     from = piece.after;
   }
   if (buffer_used_ > from) pieces[used++] = {data_ + from, buffer_used_ - from};
-  bool written = file_->file().WriteGathered(buffer_start_, pieces, used);
+  int error = file_->file().WriteGathered(buffer_start_, pieces, used);
   bool held = ViewedSourceHolds();
   // Whatever happens, this data is not offered again.
   gathered_.clear();
@@ -473,8 +473,8 @@ void ArchiveWriter::FlushGathered() {
   viewed_end_ = 0;
   // The old archive cut short since it was opened fails as a read of it
   // would have; a write that fails otherwise, as a write.
-  if (!held) Raise(ErrorKind::EReadError, kStreamReadError);
-  if (!written) Raise(ErrorKind::EWriteError, kStreamWriteError);
+  if (!held) RaiseShortRead(viewed_->path());
+  if (error != 0) Raise(ErrorKind::EWriteError, kStreamWriteError, error);
 }
 
 void ArchiveWriter::Flush() {

@@ -22,7 +22,8 @@ bool ParseIndex(const std::string& text, uint32_t* index) {
 
 [[noreturn]] void RaiseNoEntryList(const std::string& part) {
   Raise(ErrorKind::EConvertError,
-        "\"" + part + "\" is no entry index or range of them, such as 0A or 10-1F");
+        "\"" + part + "\" is no entry index or range of them, such as 0A or 10-1F", 0,
+        FailureCause::kEntrySelection);
 }
 
 }  // namespace
@@ -63,12 +64,14 @@ void CheckSelection(const EntrySelection& selection, const std::string& Path, ui
       Raise(ErrorKind::ERangeError,
             "Entry " + FormatHex(outside, 2) + " is not in the table of \"" + Path + "\", " +
                 (count == 0 ? std::string("which has no entries")
-                            : "whose entries are 00 to " + FormatHex(count - 1, 2)));
+                            : "whose entries are 00 to " + FormatHex(count - 1, 2)),
+            0, FailureCause::kEntrySelection);
     }
     for (uint32_t index = first; with_data != nullptr && index <= last; ++index) {
       if (!(*with_data)[index])
-        Raise(ErrorKind::ERangeError, "Entry " + FormatHex(index, 2) + " of \"" + Path +
-                                          "\" has no data to take out");
+        Raise(ErrorKind::ERangeError,
+              "Entry " + FormatHex(index, 2) + " of \"" + Path + "\" has no data to take out", 0,
+              FailureCause::kEntrySelection);
       if (index == last) break;
     }
   }

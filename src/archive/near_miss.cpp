@@ -57,6 +57,7 @@ std::vector<NearMiss> FindNearMisses(const std::string& Path, const std::vector<
     NearMiss miss;
     miss.name = name;
     if (name != meant) miss.meant = meant;
+    miss.meant_went_in = used.count(index) != 0;
     std::string entry_name = "entry " + FormatHex(index, 2);
     if (index >= with_data.size())
       miss.entry_note = entry_name + " is not in the table";

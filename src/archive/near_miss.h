@@ -16,6 +16,7 @@ struct NearMiss {
   // Why even that name would not: its entry has no data, or is not in the
   // table. Empty when the name alone is wrong.
   std::string entry_note;
+  bool meant_went_in = false;  // that name's own file went in
 };
 
 // The near misses among `names`, the files of the archive's folder: an index

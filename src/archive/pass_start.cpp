@@ -22,7 +22,8 @@ PassStart StartPass(const std::string& Path, PassKind kind, const Strategy& stra
   // would be named as the archive itself, and nothing could be taken out.
   if (kind == PassKind::kExtract && Path.find(kArchivePattern) == std::string::npos)
     RaiseFileError(ErrorKind::EFCreateError, Path,
-                   "The archive's name has no lower-case .fsd to form entry names from");
+                   "The archive's name has no lower-case .fsd to form entry names from",
+                   FailureCause::kNoFsdInName);
   start.header_bytes = start.archive.ReadAtMost(0, start.header, sizeof start.header);
   if (start.header_bytes >= 4)
     start.backed = EntriesBackedBy(LoadWord(start.header), start.archive.Size());
@@ -38,11 +39,11 @@ PassStart StartPass(const std::string& Path, PassKind kind, const Strategy& stra
 }
 
 uint32_t EntryCountOf(const PassStart& start) {
-  if (start.header_bytes < 4) Raise(ErrorKind::EReadError, kStreamReadError);
+  if (start.header_bytes < 4) RaiseShortRead(start.archive.path());
   return LoadWord(start.header);
 }
 
 uint32_t HeaderWordOf(const PassStart& start) {
-  if (start.header_bytes < 8) Raise(ErrorKind::EReadError, kStreamReadError);
+  if (start.header_bytes < 8) RaiseShortRead(start.archive.path());
   return LoadWord(start.header + 4);
 }

@@ -39,7 +39,9 @@ bool IsAnyReplacementFile(const NameFacts& facts, const ReplacementLookup& looku
 }  // namespace
 
 void RefuseConsoleInto(const FileIdentity& file, const std::string& name) {
-  if (DisconnectConsoleFrom(file)) RaiseFileError(ErrorKind::EFCreateError, name, BusyFileError());
+  if (DisconnectConsoleFrom(file))
+    RaiseFileError(ErrorKind::EFCreateError, name, BusyFileError(),
+                   FailureCause::kOutputIntoRunFile);
 }
 
 void RefuseConsoleIntoReplacements(const ReplacementLookup& lookup, uint32_t count) {
@@ -53,7 +55,9 @@ void RefuseConsoleIntoReplacements(const ReplacementLookup& lookup, uint32_t cou
     std::string name = ReplacementName(lookup.path, Index);
     if (DisconnectConsoleFrom(IdentityOfName(name)) && first.empty()) first = name;
   }
-  if (!first.empty()) RaiseFileError(ErrorKind::EFCreateError, first, BusyFileError());
+  if (!first.empty())
+    RaiseFileError(ErrorKind::EFCreateError, first, BusyFileError(),
+                   FailureCause::kOutputIntoRunFile);
 }
 
 void RefuseConsoleIntoRun(const std::vector<std::string>& paths, bool rebuilds) {
@@ -79,8 +83,11 @@ bool NewArchiveNameMayReachInputs(const NameFacts& facts) {
 void RefuseNewArchiveName(const std::string& new_path, const NameFacts& facts,
                           const FileIdentity& old, const ReplacementLookup& lookup,
                           uint32_t count) {
+  // A name that reaches one of the run's own inputs is told as that first:
+  // the run's own hold on the input would otherwise read as another's.
+  if (SameFile(facts.identity, old) || IsAnyReplacementFile(facts, lookup, count))
+    RaiseFileError(ErrorKind::EFCreateError, new_path, HeldFileError(),
+                   FailureCause::kNewNameIsInput);
   if (int error = ReplaceableError(new_path))
     RaiseFileError(ErrorKind::EFCreateError, new_path, error);
-  if (SameFile(facts.identity, old) || IsAnyReplacementFile(facts, lookup, count))
-    RaiseFileError(ErrorKind::EFCreateError, new_path, HeldFileError());
 }

@@ -47,7 +47,7 @@ TMas ReadTable(const File& archive, uint32_t count, std::vector<unsigned char>* 
       items.push_back({first + i, LoadWord(slot), LoadWord(slot + 4)});
     }
   }
-  if (present < count) Raise(ErrorKind::EReadError, kStreamReadError);
+  if (present < count) RaiseShortRead(archive.path());
   return items;
 }
 

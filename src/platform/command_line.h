@@ -5,7 +5,10 @@
 #include <vector>
 
 // The arguments after the program's name, in order. Empty ones are left out,
-// the way an empty pair of double quotes is no argument on Windows.
+// the way an empty pair of double quotes is no argument on Windows. On
+// Windows, whose shell leaves wildcards to the program, an argument whose
+// last component holds * or ? is the files it matches, in ordinal order;
+// elsewhere the shell has expanded them.
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 // Whether the system's own programs take "/?" for their help (Windows).
@@ -18,10 +21,10 @@ extern const bool kSlashHelpOption;
 std::vector<std::string> SplitCommandLine(const std::string& line);
 
 // Splits a line typed or dropped at the prompt into paths the way the
-// system's own command line does. Windows: SplitCommandLine. POSIX: as a
-// shell splits words, which is how a terminal quotes a dropped file:
-// blanks separate, '...' keeps everything, "..." keeps blanks, and a
-// backslash keeps the character after it.
+// system's own command line does. Windows: SplitCommandLine, wildcards
+// expanded as above. POSIX: as a shell splits words, which is how a
+// terminal quotes a dropped file: blanks separate, '...' keeps everything,
+// "..." keeps blanks, and a backslash keeps the character after it.
 std::vector<std::string> SplitTypedLine(const std::string& line);
 
 #endif  // FSDPACK_PLATFORM_COMMAND_LINE_H_

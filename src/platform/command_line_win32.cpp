@@ -1,12 +1,57 @@
 #include <windows.h>
 
+#include <algorithm>
+
 #include "platform/command_line.h"
+#include "platform/directory.h"
 #include "platform/wide_win32.h"
 
 const bool kSlashHelpOption = true;
 
+namespace {
+
+bool HasWildcard(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
+
+// cmd hands a program its wildcards as typed: each argument whose last
+// component holds * or ? is the names of the files it matches, by the
+// system's own matching, in the order of an ordinal comparison, the folder
+// part as typed. One that matches none stays as it is, and fails as a name
+// of no file does.
+std::vector<std::string> ExpandWildcards(const std::vector<std::string>& words) {
+  std::vector<std::string> expanded;
+  for (const std::string& word : words) {
+    size_t folder = DirectoryPartLength(word);
+    if (!HasWildcard(word.substr(folder))) {
+      expanded.push_back(word);
+      continue;
+    }
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(WidePath(word).c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+          names.push_back(found.cFileName);
+      } while (FindNextFileW(search, &found));
+      FindClose(search);
+    }
+    if (names.empty()) {
+      expanded.push_back(word);
+      continue;
+    }
+    std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
+      return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                  static_cast<int>(b.size()), FALSE) == CSTR_LESS_THAN;
+    });
+    for (const std::wstring& name : names) expanded.push_back(word.substr(0, folder) + Narrow(name));
+  }
+  return expanded;
+}
+
+}  // namespace
+
 std::vector<std::string> SplitTypedLine(const std::string& line) {
-  return SplitCommandLine(line);
+  return ExpandWildcards(SplitCommandLine(line));
 }
 
 std::vector<std::string> CommandLineArguments(int, char**) {
@@ -17,5 +62,5 @@ std::vector<std::string> CommandLineArguments(int, char**) {
   // characters in the wide line and in its UTF-8 form.
   std::vector<std::string> words = SplitCommandLine(Narrow(GetCommandLineW()));
   if (!words.empty()) words.erase(words.begin());
-  return words;
+  return ExpandWildcards(words);
 }

@@ -34,8 +34,9 @@ const void* CallSite(void* return_address) {
 
 }  // namespace
 
-FSDPACK_NOINLINE void Raise(ErrorKind kind, const std::string& message) {
-  throw Failure{kind, message, CallSite(FSDPACK_RETURN_ADDRESS())};
+FSDPACK_NOINLINE void Raise(ErrorKind kind, const std::string& message, int system_error,
+                            FailureCause cause) {
+  throw Failure{kind, message, CallSite(FSDPACK_RETURN_ADDRESS()), "", system_error, cause};
 }
 
 namespace {
@@ -47,14 +48,20 @@ std::string FileErrorMessage(ErrorKind kind, const std::string& path, const std:
 
 }  // namespace
 
-FSDPACK_NOINLINE void RaiseFileError(ErrorKind kind, const std::string& path,
-                                     int system_error) {
+FSDPACK_NOINLINE void RaiseFileError(ErrorKind kind, const std::string& path, int system_error,
+                                     FailureCause cause) {
   const void* address = CallSite(FSDPACK_RETURN_ADDRESS());
-  throw Failure{kind, FileErrorMessage(kind, path, SystemErrorText(system_error)), address};
+  throw Failure{kind, FileErrorMessage(kind, path, SystemErrorText(system_error)), address, path,
+                system_error, cause};
 }
 
 FSDPACK_NOINLINE void RaiseFileError(ErrorKind kind, const std::string& path,
-                                     const std::string& reason) {
+                                     const std::string& reason, FailureCause cause) {
   const void* address = CallSite(FSDPACK_RETURN_ADDRESS());
-  throw Failure{kind, FileErrorMessage(kind, path, reason), address};
+  throw Failure{kind, FileErrorMessage(kind, path, reason), address, path, 0, cause};
+}
+
+FSDPACK_NOINLINE void RaiseShortRead(const std::string& path) {
+  throw Failure{ErrorKind::EReadError, kStreamReadError, CallSite(FSDPACK_RETURN_ADDRESS()), path,
+                0, FailureCause::kOther};
 }

@@ -62,7 +62,7 @@ size_t File::ReadAtMost(uint64_t offset, void* data, size_t count) const {
 }
 
 void File::ReadAt(uint64_t offset, void* data, size_t count) const {
-  if (ReadAtMost(offset, data, count) != count) Raise(ErrorKind::EReadError, kStreamReadError);
+  if (ReadAtMost(offset, data, count) != count) RaiseShortRead(path_);
 }
 
 bool PeekFile(const std::string& path, void* data, size_t count, uint64_t* size) {

@@ -95,14 +95,14 @@ class File {
   // after.
   uint64_t ReadScattered(uint64_t offset, const FileSlice* slices, size_t count) const;
 
-  // Exactly `count` bytes at `offset`, or EWriteError "Stream write error";
-  // what went in before a failure stays.
+  // Exactly `count` bytes at `offset`, or EWriteError "Stream write error"
+  // with the system's error code; what went in before a failure stays.
   void WriteAt(uint64_t offset, const void* data, size_t count) const;
   // `pieces` back to back at `offset`, in as few system calls as it takes:
-  // whether all of them went in. False too where the system has no such
-  // write. What went in before a failure (a full disk, a view of a file cut
-  // short) stays.
-  bool WriteGathered(uint64_t offset, const FilePiece* pieces, size_t count) const;
+  // 0 where all of them went in, else the system's error code, also where
+  // the system has no such write. What went in before a failure (a full
+  // disk, a view of a file cut short) stays.
+  int WriteGathered(uint64_t offset, const FilePiece* pieces, size_t count) const;
   // Copies inside the kernel from this file's `offset` to `target`'s
   // `target_offset`, without the data passing through this process: the
   // bytes copied, 0 where this file has none left there, -1 where the system

@@ -223,17 +223,20 @@ uint64_t File::ReadScattered(uint64_t offset, const FileSlice* slices, size_t co
 }
 
 void File::WriteAt(uint64_t offset, const void* data, size_t count) const {
+  int error = 0;
   bool written = WriteAll(static_cast<const char*>(data), count, [&](const char* some, size_t size) {
     ssize_t put = RetryInterrupted([&] {
       return pwrite(static_cast<int>(native_), some, size, static_cast<off_t>(offset));
     });
     if (put > 0) offset += static_cast<uint64_t>(put);
+    // A write that puts nothing, without an error, has met a full disk.
+    error = put < 0 ? errno : ENOSPC;
     return put;
   });
-  if (!written) Raise(ErrorKind::EWriteError, kStreamWriteError);
+  if (!written) Raise(ErrorKind::EWriteError, kStreamWriteError, error);
 }
 
-bool File::WriteGathered(uint64_t offset, const FilePiece* pieces, size_t count) const {
+int File::WriteGathered(uint64_t offset, const FilePiece* pieces, size_t count) const {
 #if FSDPACK_HAVE_PWRITEV
   struct iovec vectors[kMaxSlices];
   for (size_t i = 0; i < count; ++i)
@@ -244,14 +247,14 @@ bool File::WriteGathered(uint64_t offset, const FilePiece* pieces, size_t count)
     ssize_t put = RetryInterrupted([&] {
       return pwritev(static_cast<int>(native_), next, batch, static_cast<off_t>(offset));
     });
-    if (put <= 0) return false;
+    if (put <= 0) return put < 0 ? errno : ENOSPC;
     offset += static_cast<uint64_t>(put);
     SkipMoved(static_cast<size_t>(put), &next, &count);
   }
-  return true;
+  return 0;
 #else
   (void)offset, (void)pieces, (void)count;
-  return false;
+  return ENOSYS;
 #endif
 }
 
@@ -275,5 +278,5 @@ int64_t File::CopyTo(uint64_t offset, const File& target, uint64_t target_offset
 
 void File::Truncate(uint64_t size) const {
   if (ftruncate(static_cast<int>(native_), static_cast<off_t>(size)) != 0)
-    Raise(ErrorKind::EWriteError, kStreamWriteError);
+    Raise(ErrorKind::EWriteError, kStreamWriteError, errno);
 }

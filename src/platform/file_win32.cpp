@@ -141,6 +141,10 @@ int HeldFileError() { return ERROR_SHARING_VIOLATION; }
 int BusyFileError() { return ERROR_SHARING_VIOLATION; }
 
 int NativeOpen(const std::string& path, FileMode mode, NativeFile* file, uint64_t* size) {
+  // A pattern that matched no file when the command line was read names
+  // none: it fails as a missing file, not as a name the system refuses.
+  std::string last = path.substr(path.find_last_of("\\/:") + 1);
+  if (last.find_first_of("*?") != std::string::npos) return ERROR_FILE_NOT_FOUND;
   // Share mode 0: while held, every other open of the file fails with a
   // sharing violation, whatever name or link reaches it. Another program's
   // hold of a moment is waited out; one that lasts fails as it always did.
@@ -249,19 +253,25 @@ uint64_t File::ReadScattered(uint64_t offset, const FileSlice* slices, size_t co
 }
 
 void File::WriteAt(uint64_t offset, const void* data, size_t count) const {
+  int error = 0;
   bool written = WriteAll(static_cast<const char*>(data), count, [&](const char* some, size_t size) {
     OVERLAPPED overlapped = OverlappedAt(offset);
     DWORD put = 0;
-    if (!WriteFile(AsHandle(native_), some, ClampCount(size), &put, &overlapped)) return int64_t{-1};
+    if (!WriteFile(AsHandle(native_), some, ClampCount(size), &put, &overlapped)) {
+      error = static_cast<int>(GetLastError());
+      return int64_t{-1};
+    }
+    // A write that puts nothing, without an error, has met a full disk.
+    error = ERROR_DISK_FULL;
     offset += put;
     return int64_t{put};
   });
-  if (!written) Raise(ErrorKind::EWriteError, kStreamWriteError);
+  if (!written) Raise(ErrorKind::EWriteError, kStreamWriteError, error);
 }
 
 // No gathering write here, and no kernel copy between open handles: reads
 // and writes do the work.
-bool File::WriteGathered(uint64_t, const FilePiece*, size_t) const { return false; }
+int File::WriteGathered(uint64_t, const FilePiece*, size_t) const { return ERROR_NOT_SUPPORTED; }
 
 int64_t File::CopyTo(uint64_t, const File&, uint64_t, uint64_t) const { return -1; }
 
@@ -270,5 +280,5 @@ void File::Truncate(uint64_t size) const {
   position.QuadPart = static_cast<LONGLONG>(size);
   if (!SetFilePointerEx(AsHandle(native_), position, nullptr, FILE_BEGIN) ||
       !SetEndOfFile(AsHandle(native_)))
-    Raise(ErrorKind::EWriteError, kStreamWriteError);
+    Raise(ErrorKind::EWriteError, kStreamWriteError, static_cast<int>(GetLastError()));
 }

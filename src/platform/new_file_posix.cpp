@@ -106,7 +106,7 @@ int Rename(const std::string& from, const std::string& to) {
 // data fails to reach it then (a network file system tells it so).
 void CloseWritten(File* file) {
   if (close(static_cast<int>(file->Release())) != 0)
-    Raise(ErrorKind::EWriteError, kStreamWriteError);
+    Raise(ErrorKind::EWriteError, kStreamWriteError, errno);
 }
 
 void Unlink(const std::string& path) {

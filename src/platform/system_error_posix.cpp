@@ -1,5 +1,6 @@
 #include "platform/system_error.h"
 
+#include <errno.h>
 #include <string.h>
 
 
@@ -22,4 +23,21 @@ std::string SystemErrorText(int code) {
   if (text == nullptr || *text == '\0')
     return "System error " + std::to_string(code);
   return TrimErrorText(text);
+}
+
+ErrorClass ClassifyError(int code) {
+  switch (code) {
+    case ENOENT: return ErrorClass::kNotFound;
+    case ENOTDIR: return ErrorClass::kPathNotFound;
+    case EISDIR: return ErrorClass::kIsDirectory;
+    case ENXIO: return ErrorClass::kNotAFile;
+    case EACCES:
+    case EPERM: return ErrorClass::kAccessDenied;
+    case EWOULDBLOCK: return ErrorClass::kHeld;
+    case ENOSPC:
+    case EDQUOT: return ErrorClass::kDiskFull;
+    case EFBIG: return ErrorClass::kFileTooLarge;
+    case EROFS: return ErrorClass::kReadOnly;
+  }
+  return ErrorClass::kOther;
 }

@@ -120,7 +120,7 @@ std::vector<Case> OptionCases() {
   verbose.out = "a.fsd:\r\n" + Listed(4) + "b.fsd:\r\n" + Listed(6) + Done();
   verbose.err = "Replaced 1 of 1 entry\r\n  00  a_00.msg.z  3 bytes, was 4\r\n"
                 "Not used, though named like replacement files:\r\n"
-                "  a_0.msg.z: would go in as a_00.msg.z\r\n"
+                "  a_0.msg.z: not used, a_00.msg.z went in\r\n"
                 "No replacement files found beside the archive.\r\n";
   verbose.status = 0;
   verbose.written = {{"new/a.fsd", Rebuilt(4, "NEW")}, {"new/b.fsd", Rebuilt(6)}};

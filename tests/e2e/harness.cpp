@@ -30,12 +30,14 @@ std::string ReplaceEvery(std::string text, const std::string& from,
 }
 
 // The run's directory in a case's text: "{dir}" whole, and on Windows
-// "{drive}" its drive ("C:") and "{rooted}" the rest ("\\users\\...").
+// "{drive}" its drive ("C:") and "{rooted}" the rest ("\\users\\..."); "{/}" is
+// the separator the tools put between names they join themselves.
 std::string ExpandDir(const std::string& text, const std::string& dir) {
   bool has_drive = dir.size() >= 2 && dir[1] == ':';
   std::string expanded = ReplaceEvery(text, "{dir}", dir);
   expanded = ReplaceEvery(expanded, "{drive}", has_drive ? dir.substr(0, 2) : "");
-  return ReplaceEvery(expanded, "{rooted}", has_drive ? dir.substr(2) : dir);
+  expanded = ReplaceEvery(expanded, "{rooted}", has_drive ? dir.substr(2) : dir);
+  return ReplaceEvery(expanded, "{/}", kPathSeparator);
 }
 
 std::string MaskAddress(const std::string& report) {

@@ -108,7 +108,7 @@ std::vector<Case> DryRunCases() {
                   {{"a.fsd", Pair()}, {"a_00.msg.z", "ABC"}, {"a_1.msg.z", "near"}});
   dry.out = "a.fsd: would replace 1 of 2 entries with data\r\n"
             "  00  a_00.msg.z  3 bytes, was 8\r\n"
-            "new/a.fsd: " + std::to_string(PairRebuilt().size()) + " bytes\r\n"
+            "new{/}a.fsd: " + std::to_string(PairRebuilt().size()) + " bytes\r\n"
             "Not used, though named like replacement files:\r\n"
             "  a_1.msg.z: would go in as a_01.msg.z\r\nDone.\r\n";
   cases.push_back(dry);
@@ -138,7 +138,7 @@ std::vector<Case> DryRunCases() {
                    {"--dry-run", "{dir}/pack/a.fsd"}, {{"pack/a.fsd", Pair()}});
   full.no_new_dir = true;
   full.out = "{dir}/pack/a.fsd: would replace none of 2 entries with data\r\n"
-             "{dir}/pack/new/a.fsd: 56 bytes\r\nDone.\r\n";
+             "{dir}/pack/new{/}a.fsd: 56 bytes\r\nDone.\r\n";
   cases.push_back(full);
   return cases;
 }
@@ -152,28 +152,28 @@ std::vector<Case> CheckCases() {
     return c;
   };
   Case matches = check("check_matches_a_fresh_rebuild", PairRebuilt());
-  matches.out = "new/a.fsd: matches a rebuild of a.fsd\r\nDone.\r\n";
+  matches.out = "new{/}a.fsd: matches a rebuild of a.fsd\r\nDone.\r\n";
   cases.push_back(matches);
   // The replacement file edited after the rebuild.
   Case edited = check("check_after_a_replacement_file_was_edited", PairRebuilt());
   edited.files[1].bytes = "ABD";
-  edited.out = "new/a.fsd: differs from a rebuild of a.fsd at byte 34, in the block of entry 00 "
+  edited.out = "new{/}a.fsd: differs from a rebuild of a.fsd at byte 34, in the block of entry 00 "
                "(a_00.msg.z)\r\nDone.\r\n";
   edited.status = 1;
   cases.push_back(edited);
   std::string table_changed = PairRebuilt();
   table_changed[0x14] = 'x';
   Case table = check("check_with_a_byte_changed_in_the_table", table_changed);
-  table.out = "new/a.fsd: differs from a rebuild of a.fsd at byte 20, in the table\r\nDone.\r\n";
+  table.out = "new{/}a.fsd: differs from a rebuild of a.fsd at byte 20, in the table\r\nDone.\r\n";
   table.status = 1;
   cases.push_back(table);
   Case longer = check("check_of_a_longer_new_archive", PairRebuilt() + "more");
-  longer.out = "new/a.fsd: differs from a rebuild of a.fsd in its length: 60 bytes, a rebuild has "
+  longer.out = "new{/}a.fsd: differs from a rebuild of a.fsd in its length: 60 bytes, a rebuild has "
                "56 bytes\r\nDone.\r\n";
   longer.status = 1;
   cases.push_back(longer);
   Case missing = check("check_without_a_new_archive", "");
-  missing.out = "new/a.fsd: missing; nothing to compare with a rebuild of a.fsd\r\nDone.\r\n";
+  missing.out = "new{/}a.fsd: missing; nothing to compare with a rebuild of a.fsd\r\nDone.\r\n";
   missing.status = 1;
   cases.push_back(missing);
   // An input that cannot be read: the failure report, and status 2.

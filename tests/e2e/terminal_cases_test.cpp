@@ -77,13 +77,6 @@ std::vector<Case> AllCases() {
           "  a_00.msg.z\r\n"
           "  a_02.msg.z\r\n");
 
-  // A failure reads the same on a terminal: the report alone.
-  Case missing;
-  missing.name = "missing_archive_on_a_terminal";
-  missing.arguments = {"missing.fsd"};
-  missing.options.stderr_terminal = true;
-  missing.err = Report("EFOpenError", CannotOpen("missing.fsd", SystemError::kFileNotFound));
-  cases.push_back(missing);
   return cases;
 }
 

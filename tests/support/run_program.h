@@ -71,8 +71,13 @@ enum class SystemError {
   kNotAFile,      // a FIFO, socket or device where a file was wanted
   kBusy,          // standard output or error writes into the file
   kNotADirectory, // a file is where a directory on the way should be
+  kDiskFull,      // no room left on the disk
+  kReadOnly,      // a disk that takes no writes
+  kFileTooLarge,  // a limit on the size of a file
 };
 std::string TextOf(SystemError error);
+// The system's own code for it (errno, or GetLastError's).
+int CodeOf(SystemError error);
 
 // The bytes a failure report's text becomes in a file: on Windows those of
 // the OEM code page, elsewhere the text itself.

@@ -124,18 +124,23 @@ FileHold::~FileHold() { close(static_cast<int>(handle_)); }
 
 const char kExecutableSuffix[] = "";
 
-std::string TextOf(SystemError error) {
+int CodeOf(SystemError error) {
   switch (error) {
     case SystemError::kPathNotFound:
-    case SystemError::kFileNotFound: return SystemErrorText(ENOENT);
-    case SystemError::kHeld: return SystemErrorText(EWOULDBLOCK);
-    case SystemError::kIsDirectory: return SystemErrorText(EISDIR);
-    case SystemError::kAccessDenied: return SystemErrorText(EACCES);
-    case SystemError::kNotAFile: return SystemErrorText(ENXIO);
-    case SystemError::kNotADirectory: return SystemErrorText(ENOTDIR);
-    case SystemError::kBusy: return SystemErrorText(EBUSY);
+    case SystemError::kFileNotFound: return ENOENT;
+    case SystemError::kHeld: return EWOULDBLOCK;
+    case SystemError::kIsDirectory: return EISDIR;
+    case SystemError::kAccessDenied: return EACCES;
+    case SystemError::kNotAFile: return ENXIO;
+    case SystemError::kNotADirectory: return ENOTDIR;
+    case SystemError::kBusy: return EBUSY;
+    case SystemError::kDiskFull: return ENOSPC;
+    case SystemError::kReadOnly: return EROFS;
+    case SystemError::kFileTooLarge: return EFBIG;
   }
-  return "";
+  return 0;
 }
+
+std::string TextOf(SystemError error) { return SystemErrorText(CodeOf(error)); }
 
 std::string ReportBytes(const std::string& text) { return text; }

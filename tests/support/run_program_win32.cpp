@@ -111,19 +111,24 @@ FileHold::~FileHold() { CloseHandle(reinterpret_cast<HANDLE>(handle_)); }
 
 const char kExecutableSuffix[] = ".exe";
 
-std::string TextOf(SystemError error) {
+int CodeOf(SystemError error) {
   switch (error) {
-    case SystemError::kPathNotFound: return SystemErrorText(ERROR_PATH_NOT_FOUND);
-    case SystemError::kFileNotFound: return SystemErrorText(ERROR_FILE_NOT_FOUND);
-    case SystemError::kHeld: return SystemErrorText(ERROR_SHARING_VIOLATION);
+    case SystemError::kPathNotFound: return ERROR_PATH_NOT_FOUND;
+    case SystemError::kFileNotFound: return ERROR_FILE_NOT_FOUND;
+    case SystemError::kHeld: return ERROR_SHARING_VIOLATION;
     case SystemError::kIsDirectory:
-    case SystemError::kAccessDenied: return SystemErrorText(ERROR_ACCESS_DENIED);
-    case SystemError::kNotAFile: return SystemErrorText(ERROR_OPEN_FAILED);
-    case SystemError::kNotADirectory: return SystemErrorText(ERROR_PATH_NOT_FOUND);
-    case SystemError::kBusy: return SystemErrorText(ERROR_SHARING_VIOLATION);
+    case SystemError::kAccessDenied: return ERROR_ACCESS_DENIED;
+    case SystemError::kNotAFile: return ERROR_OPEN_FAILED;
+    case SystemError::kNotADirectory: return ERROR_PATH_NOT_FOUND;
+    case SystemError::kBusy: return ERROR_SHARING_VIOLATION;
+    case SystemError::kDiskFull: return ERROR_DISK_FULL;
+    case SystemError::kReadOnly: return ERROR_WRITE_PROTECT;
+    case SystemError::kFileTooLarge: return ERROR_FILE_TOO_LARGE;
   }
-  return "";
+  return 0;
 }
+
+std::string TextOf(SystemError error) { return SystemErrorText(CodeOf(error)); }
 
 std::string ReportBytes(const std::string& text) {
   std::wstring wide = Widen(text);

@@ -15,16 +15,18 @@ TEST(WhatWentInLines, ReplacedEntriesAndNearMisses) {
                                       "  03  data_03.msg.z  0 bytes, was 7"}));
   EXPECT_EQ(WhatWentInLines(1, {}, {}),
             std::vector<std::string>{"No replacement files found beside the archive."});
-  std::vector<NearMiss> misses = {{"data_3.msg.z", "data_03.msg.z", ""},
-                                  {"data_02.msg.z", "", "entry 02 has no data"},
-                                  {"data_2.msg.z", "data_02.msg.z", "entry 02 has no data"}};
+  std::vector<NearMiss> misses = {{"data_3.msg.z", "data_03.msg.z", "", false},
+                                  {"data_02.msg.z", "", "entry 02 has no data", false},
+                                  {"data_2.msg.z", "data_02.msg.z", "entry 02 has no data", false},
+                                  {"data_0.msg.z", "data_00.msg.z", "", true}};
   EXPECT_EQ(WhatWentInLines(1, {{0, "data_00.msg.z", 1, 1}}, misses),
             (std::vector<std::string>{
                 "Replaced 1 of 1 entry", "  00  data_00.msg.z  1 byte, was 1",
                 "Not used, though named like replacement files:",
                 "  data_3.msg.z: would go in as data_03.msg.z",
                 "  data_02.msg.z: entry 02 has no data",
-                "  data_2.msg.z: would go in as data_02.msg.z, but entry 02 has no data"}));
+                "  data_2.msg.z: would go in as data_02.msg.z, but entry 02 has no data",
+                "  data_0.msg.z: not used, data_00.msg.z went in"}));
 }
 
 TEST(WhatWentInLines, LongListsEndInACount) {

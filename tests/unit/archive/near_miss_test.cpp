@@ -17,8 +17,10 @@ TEST(FindNearMisses, NamesThatLookMeantAsReplacementFiles) {
     const char* name;
     const char* meant;  // "": it is the right name
     const char* entry_note;
+    bool meant_went_in = false;  // the entry's own file went in instead
   } misses[] = {
       {"data_3.msg.z", "data_03.msg.z", ""},
+      {"data_1.msg.z", "data_01.msg.z", "", true},
       {"data_003.msg.z", "data_03.msg.z", ""},
       {"data_0a.msg.z", "data_0A.msg.z", "entry 0A is not in the table"},
       {"data_03.MSG.Z", "data_03.msg.z", ""},
@@ -41,6 +43,7 @@ TEST(FindNearMisses, NamesThatLookMeantAsReplacementFiles) {
     EXPECT_EQ(found[i].name, misses[i].name);
     EXPECT_EQ(found[i].meant, misses[i].meant) << misses[i].name;
     EXPECT_EQ(found[i].entry_note, misses[i].entry_note) << misses[i].name;
+    EXPECT_EQ(found[i].meant_went_in, misses[i].meant_went_in) << misses[i].name;
   }
 }
 
