@@ -267,6 +267,20 @@ std::vector<Case> PromptCases() {
   two.written = {{"new/my data.fsd", Rebuilt(2)}, {"new/b.fsd", Rebuilt(6)}};
   cases.push_back(two);
 
+  // A path typed without quotes: the whole line, blanks at its ends dropped,
+  // where it names a file; otherwise the words the line splits into.
+  Case typed = Pack("prompt_takes_a_typed_path_with_blanks", {});
+  typed.files.push_back({"my pack/my data.fsd", Archive(2)});
+  typed.options.input = "  {dir}/my pack/my data.fsd \n";
+  typed.out = "Give me a archive!\r\n" + Listed(2) + Done();
+  typed.written = {{"my pack/new/my data.fsd", Rebuilt(2)}};
+  cases.push_back(typed);
+  Case words = Pack("prompt_splits_a_line_that_names_no_file", {});
+  words.options.input = "a.fsd b.fsd\n";
+  words.out = "Give me a archive!\r\na.fsd:\r\n" + Listed(4) + "b.fsd:\r\n" + Listed(6) + Done();
+  words.written = {{"new/a.fsd", Rebuilt(4, "NEW")}, {"new/b.fsd", Rebuilt(6)}};
+  cases.push_back(words);
+
   Case named = Pack("prompt_takes_a_name_in_any_script", {});
   named.files.push_back({"\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF.fsd", Archive(2)});
   named.files.push_back({"\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF_00.msg.z", "JA"});

@@ -38,6 +38,10 @@ def name_of(index):
     return "a_%02X.msg.z" % index
 
 
+def windows_path(path):
+    return "Z:" + path.replace("/", "\\")
+
+
 def wine(tool, arguments, directory, **options):
     return subprocess.Popen(["wine", tool] + arguments, cwd=directory,
                             stdout=options.pop("stdout", subprocess.PIPE),
@@ -105,6 +109,52 @@ class WineHostCases(unittest.TestCase):
         self.assertEqual((run.returncode, err), (0, b""), out)
         self.assertTrue(out.endswith(b"1 file written, 0 kept.\r\nDone.\r\n"), out)
         with open(self.path("\u30c7\u30fc\u30bf_00.msg.z"), "rb") as f:
+            self.assertEqual(f.read(), entries[0])
+
+    def test_wildcards_through_cmd(self):
+        # cmd passes a pattern on as it was typed: the tool expands it, in
+        # the ordinal order of the names, files only.
+        data, entries = archive(1, 16)
+        for name in ("c.fsd", "a.fsd", "B.fsd", "d1.fsd", "data.fsd", "other.fsd"):
+            self.write(name, data)
+        os.mkdir(self.path("new"))
+        os.mkdir(self.path("dir.fsd"))
+        listing = b"00000010|00000010\r\n"
+        for tool, pattern, matched in ((PACK, "*.fsd", ["B.fsd", "a.fsd", "c.fsd", "d1.fsd",
+                                                         "data.fsd", "other.fsd"]),
+                                       (UNPACK, "d*.fsd", ["d1.fsd", "data.fsd"])):
+            with self.subTest(pattern=pattern):
+                command = "%s %s" % (windows_path(tool), pattern)
+                run = wine("cmd", ["/c", command], self.dir, stdin=subprocess.DEVNULL)
+                out, err = run.communicate(timeout=60)
+                self.assertEqual((run.returncode, err), (0, b""), out)
+                each = b"1 file written, 0 kept.\r\n" if tool == UNPACK else b""
+                expected = b"".join(name.encode() + b":\r\n" + listing + each
+                                    for name in matched)
+                self.assertTrue(out.endswith(expected + b"Done.\r\n"), out)
+        self.assertEqual(sorted(os.listdir(self.path("new"))),
+                         ["B.fsd", "a.fsd", "c.fsd", "d1.fsd", "data.fsd", "other.fsd"])
+        self.assertTrue(os.path.exists(self.path("data_00.msg.z")))
+        self.assertFalse(os.path.exists(self.path("a_00.msg.z")))
+        # A pattern that matches nothing fails as a missing file, named as typed.
+        run = wine("cmd", ["/c", windows_path(PACK) + " x*.fsd"], self.dir,
+                   stdin=subprocess.DEVNULL)
+        out, err = run.communicate(timeout=60)
+        self.assertEqual(run.returncode, 1)
+        self.assertIn(b"Cannot open file \"Z:" + self.path("x*.fsd").replace("/", "\\").encode()
+                      + b"\". File not found.", err)
+
+    def test_typed_path_with_blanks_without_quotes(self):
+        # A path typed at the prompt as it is, blanks and all: the whole line
+        # names the file.
+        data, entries = archive(1, 16)
+        os.mkdir(self.path("my pack"))
+        self.write(os.path.join("my pack", "my data.fsd"), data)
+        typed = "Z:" + self.path("my pack/my data.fsd").replace("/", "\\") + "\r\n"
+        run = wine(UNPACK, [], self.dir, stdin=subprocess.PIPE)
+        out, err = run.communicate(typed.encode("utf-8"), timeout=60)
+        self.assertEqual((run.returncode, err), (0, b""), out)
+        with open(self.path("my pack/my data_00.msg.z"), "rb") as f:
             self.assertEqual(f.read(), entries[0])
 
     def test_name_in_any_script_typed_into_the_console(self):
