@@ -243,12 +243,12 @@ int Run(int argc, char** argv, const ConsoleTool& tool, const Strategy& strategy
       run.view = view.get();
       if (request.has_entries) run.selection = ParseEntryList(request.entries);
       if (!request.json) ConsoleWriteLine(tool.banner);
-      std::vector<std::string> paths = request.paths;
+      std::vector<std::string> paths = ExpandWildcards(request.paths);
       if (paths.empty()) {
         ConsoleWriteLine(tool.prompt);
         ConsoleFlush();
         std::string line;
-        if (ConsoleReadLine(&line)) paths = TypedPaths(line);
+        if (ConsoleReadLine(&line)) paths = ExpandWildcards(TypedPaths(line));
       }
       if (!paths.empty()) {
         *end = RunEnd::kWorkDone;
@@ -266,7 +266,8 @@ int Run(int argc, char** argv, const ConsoleTool& tool, const Strategy& strategy
                                                      failure.address));
     // A person is told, beside the report, what went wrong and what to do.
     if (ConsoleErrorIsTerminal()) {
-      for (const std::string& line : FailureHints(failure, {run.current, tool.rebuilds}))
+      for (const std::string& line :
+           FailureHints(failure, {run.current, tool.rebuilds, run.selection}))
         ConsoleWriteToTerminal(line + "\r\n");
     }
     return status;

@@ -5,11 +5,10 @@
 
 #include <algorithm>
 
+#include "app/hint_text.h"
 #include "archive/hex.h"
-#include "archive/layout.h"
 #include "archive/rebuild.h"
 #include "archive/replacement_name.h"
-#include "archive/table.h"
 #include "platform/directory.h"
 #include "platform/file.h"
 #include "platform/paths.h"
@@ -19,7 +18,8 @@ namespace {
 
 constexpr size_t kNamesShown = 3;
 
-const char kHolders[] = "a game, an editor, a sync tool or a virus scanner";
+const char kCloseIt[] = "close it and run again.";
+const char kHolders[] = "It may be a game, an editor, a sync tool or a virus scanner.";
 
 std::string Lower(std::string text) {
   for (char& c : text)
@@ -47,69 +47,43 @@ size_t EditDistance(const std::string& a, const std::string& b) {
   return row[b.size()];
 }
 
-std::string FolderPart(const std::string& path) {
-  return path.substr(0, DirectoryPartLength(path));
-}
-
-// A folder part as a person names the folder: without its last separator,
-// unless that is all there is ("/").
-std::string FolderName(const std::string& folder_part) {
-  return folder_part.size() > 1 ? folder_part.substr(0, folder_part.size() - 1) : folder_part;
-}
-
-// "this folder", or "the folder " and the folder as the path spells it;
-// `starts` a sentence.
-std::string FolderText(const std::string& folder_part, bool starts = false) {
-  std::string text = folder_part.empty() ? "this folder" : "the folder " + FolderName(folder_part);
-  if (starts) text[0] = 'T';
-  return text;
-}
-
-// The .fsd files of a folder, in name order.
-std::vector<std::string> FsdFilesIn(const std::string& folder_part) {
-  std::vector<std::string> names;
-  ListDirectory(folder_part, [&](const std::string& name, bool) {
-    if (EndsWithFsd(name) && FileExists(folder_part + name)) names.push_back(name);
+// The .fsd files of a folder, in name order; false where it cannot be
+// listed (no right to), when nothing can be told of what it holds.
+bool FsdFilesIn(const std::string& folder_part, std::vector<std::string>* names) {
+  bool listed = ListDirectory(folder_part, [&](const std::string& name, bool) {
+    if (EndsWithFsd(name) && FileExists(folder_part + name)) names->push_back(name);
   });
-  std::sort(names.begin(), names.end());
-  return names;
+  std::sort(names->begin(), names->end());
+  return listed;
 }
 
-// "a", "a or b", "a, b or c".
-std::string Listed(const std::vector<std::string>& names, const char* last_joint) {
-  std::string text;
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) text += i + 1 == names.size() ? std::string(" ") + last_joint + " " : ", ";
-    text += names[i];
+// A name of that folder as it is to be typed: one that starts with "-"
+// would be read as an option.
+std::string AsTyped(const std::string& folder_part, const std::string& name) {
+  if (folder_part.empty() && !name.empty() && name[0] == '-')
+    return std::string(".") + kPathSeparator + name;
+  return folder_part + name;
+}
+
+// The deepest folder above `path` that is there: where a folder or file
+// would be made.
+std::string ExistingFolderPart(const std::string& path) {
+  std::string folder = FolderPart(path);
+  while (!folder.empty() && !DirectoryExists(FolderName(folder)))
+    folder = FolderPart(FolderName(folder));
+  return folder;
+}
+
+// The first folder on the way to `path` whose name something else has (a
+// file, a link that leads nowhere); empty where there is none.
+std::string BlockedFolder(const std::string& path) {
+  std::string folder = FolderPart(path);
+  std::string blocked;
+  for (; !folder.empty() && folder != FolderName(folder); folder = FolderPart(FolderName(folder))) {
+    if (NameExists(FolderName(folder)) && !DirectoryExists(FolderName(folder)))
+      blocked = FolderName(folder);
   }
-  return text;
-}
-
-std::string Count(size_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
-// A size as a person reads it, rounded up: "300 KiB", "12 MiB", "3 GiB".
-std::string RoundSize(uint64_t bytes) {
-  const char* units[] = {"KiB", "MiB", "GiB"};
-  uint64_t value = (bytes + 1023) >> 10;
-  size_t unit = 0;
-  while (unit + 1 < 3 && value > 9999) {
-    value = (value + 1023) >> 10;
-    ++unit;
-  }
-  return std::to_string(value) + " " + units[unit];
-}
-
-// The command that makes `folder_part` and the folders above it, as the
-// system's shell takes it.
-std::string MakeFolderCommand(const std::string& folder_part) {
-  std::string folder = folder_part.substr(0, folder_part.size() - 1);
-  bool windows = kPathSeparator[0] == '\\';
-  if (folder.find(' ') != std::string::npos)
-    folder = windows ? "\"" + folder + "\"" : "'" + folder + "'";
-  if (windows) return "mkdir " + folder;
-  return folder.find('/') == std::string::npos ? "mkdir " + folder : "mkdir -p " + folder;
+  return blocked;
 }
 
 // The entry whose replacement name is `name`, where it is one of Path's.
@@ -125,80 +99,6 @@ int64_t EntryOfName(const std::string& Path, const std::string& name) {
   return index;
 }
 
-std::vector<std::string> ArchiveNotThere(const std::string& archive) {
-  std::string folder = FolderPart(archive);
-  if (!folder.empty() && !NameExists(folder))
-    return {"There is no folder " + FolderName(folder) + ": check the path."};
-  std::string leaf = archive.substr(folder.size());
-  std::vector<std::string> there = FsdFilesIn(folder);
-  std::vector<std::string> close = CloseNames(leaf, there, kNamesShown);
-  if (!close.empty()) {
-    for (std::string& name : close) name = folder + name;
-    return {"Did you mean " + Listed(close, "or") + "?"};
-  }
-  if (there.empty()) return {FolderText(folder, true) + " holds no .fsd file."};
-  return {FolderText(folder, true) + " holds " + Count(there.size(), ".fsd file", ".fsd files") +
-          ", none named like " + leaf + "."};
-}
-
-std::vector<std::string> FolderGiven(const std::string& archive) {
-  std::string folder = archive;
-  if (folder.back() != '/' && folder.back() != kPathSeparator[0]) folder += kPathSeparator;
-  std::vector<std::string> there = FsdFilesIn(folder);
-  if (there.empty()) return {archive + " is a folder, and holds no .fsd file: name an archive."};
-  if (there.size() > kNamesShown) there.resize(kNamesShown);
-  for (std::string& name : there) name = folder + name;
-  return {archive + " is a folder: name an archive in it, such as " + Listed(there, "or") + "."};
-}
-
-// What an archive that fails to be read holds: cut short, or no archive.
-std::vector<std::string> ArchiveCutShort(const std::string& archive) {
-  const char kIncomplete[] =
-      "It is incomplete (a copy or download cut short), or no .fsd archive.";
-  File file = File::OpenIfFile(archive, FileMode::kReadShared);
-  if (!file.IsOpen()) return {};
-  uint64_t size = file.Size();
-  unsigned char header[kHeaderSize];
-  if (size < kHeaderSize)
-    return {archive + " has only " + Count(size, "byte", "bytes") +
-                ", too few for the header of a .fsd archive.",
-            kIncomplete};
-  file.ReadAt(0, header, sizeof header);
-  uint32_t count = LoadWord(header);
-  uint64_t table_end = kHeaderSize + uint64_t{kSlotSize} * count;
-  if (size < table_end)
-    return {archive + ": its table claims " + Count(count, "entry", "entries") + ", which take " +
-                std::to_string(table_end) + " bytes, but the file has " + std::to_string(size) +
-                ".",
-            kIncomplete};
-  TMas items = ReadTable(file, count, nullptr);
-  SortByOffset(items);
-  DeriveLengths(items, static_cast<uint32_t>(size));
-  for (size_t i = 0; i < items.size(); ++i) {
-    uint64_t start = items[i].Offset;
-    uint64_t end = start + DataLength(items, i, size);
-    if (start == 0 || end <= size) continue;
-    return {archive + ": entry " + FormatHex(items[i].Index, 2) + " runs from byte " +
-                std::to_string(start) + " to byte " + std::to_string(end) +
-                ", past the end of the file at byte " + std::to_string(size) + ".",
-            kIncomplete};
-  }
-  return {archive + " shrank while it was read: another program changed it meanwhile.",
-          "Run again once that is done."};
-}
-
-std::vector<std::string> TooLarge(const std::string& archive) {
-  File file = File::OpenIfFile(archive, FileMode::kReadShared);
-  unsigned char count[4];
-  if (file.IsOpen() && file.ReadAtMost(0, count, sizeof count) == sizeof count &&
-      uint64_t{LoadWord(count)} * sizeof(TEntry) >= (uint64_t{1} << 31))
-    return {archive + ": its table claims " + Count(LoadWord(count), "entry", "entries") +
-                ", far more than a file of " + std::to_string(file.Size()) + " bytes holds:",
-            "it is no .fsd archive."};
-  return {"The new archive would pass 4 GiB, which the offsets of its table cannot reach.",
-          "Replace fewer entries, or with smaller files."};
-}
-
 // The name the archive's path is to have: its last extension in lower case.
 std::string WithLowerFsd(const std::string& archive) {
   size_t dot = archive.rfind('.');
@@ -206,13 +106,47 @@ std::string WithLowerFsd(const std::string& archive) {
   return Lower(archive.substr(dot)) == ".fsd" ? archive.substr(0, dot) + ".fsd" : archive + ".fsd";
 }
 
-std::vector<std::string> ReplacementTrouble(const Failure& failure, int64_t entry) {
-  std::string whose = failure.path + " is the replacement file of entry " +
+Lines ArchiveNotThere(const std::string& archive) {
+  std::string folder = FolderPart(archive);
+  std::string leaf = archive.substr(folder.size());
+  if (NameExists(archive))
+    return {Named(archive) + " is a link to a file that is not there."};
+  if (!folder.empty() && !DirectoryExists(FolderName(folder))) {
+    if (FileExists(FolderName(folder)))
+      return {Named(FolderName(folder)) + " is a file, not a folder."};
+    return {"There is no folder " + Named(FolderName(folder)) + ": check the path."};
+  }
+  std::vector<std::string> there;
+  if (!FsdFilesIn(folder, &there)) return {};
+  if (leaf.find_first_of("*?") != std::string::npos)
+    return {"No file in " + FolderText(folder) + " matches " + Named(leaf) + "."};
+  std::vector<std::string> close = CloseNames(leaf, there, kNamesShown);
+  if (!close.empty()) {
+    for (std::string& name : close) name = AsTyped(folder, name);
+    return {"Did you mean " + Listed(close) + "?"};
+  }
+  if (there.empty()) return {FolderText(folder, true) + " holds no .fsd file."};
+  return {FolderText(folder, true) + " holds " + Count(there.size(), ".fsd file", ".fsd files") +
+          ", none named like " + Named(leaf) + "."};
+}
+
+Lines FolderGiven(const std::string& archive) {
+  std::string folder = archive;
+  if (folder.back() != '/' && folder.back() != kPathSeparator[0]) folder += kPathSeparator;
+  std::vector<std::string> there;
+  if (!FsdFilesIn(folder, &there)) return {Named(archive) + " is a folder: name an archive in it."};
+  if (there.empty()) return {Named(archive) + " is a folder, and holds no .fsd file."};
+  if (there.size() > kNamesShown) there.resize(kNamesShown);
+  for (std::string& name : there) name = folder + name;
+  return {Named(archive) + " is a folder: name an archive in it,", "such as " + Listed(there) + "."};
+}
+
+Lines ReplacementTrouble(const Failure& failure, int64_t entry) {
+  std::string whose = Named(failure.path) + " is the replacement file of entry " +
                       FormatHex(static_cast<uint32_t>(entry), 2) + ".";
   switch (ClassifyError(failure.system_error)) {
     case ErrorClass::kHeld:
-      return {whose, std::string("Another program holds it open: ") + kHolders + ".",
-              "Close it and run again."};
+      return {whose, std::string("Another program has it open: ") + kCloseIt, kHolders};
     case ErrorClass::kAccessDenied:
       return {whose, "You have no right to read it: give yourself that right, or move it away."};
     case ErrorClass::kNotAFile:
@@ -226,30 +160,128 @@ std::vector<std::string> ReplacementTrouble(const Failure& failure, int64_t entr
   }
 }
 
-std::vector<std::string> CannotWrite(const Failure& failure, const HintContext& context) {
-  std::string written = failure.path.empty() && context.rebuilds && !context.archive.empty()
-                            ? NewArchivePath(context.archive)
-                            : failure.path.empty() ? context.archive : failure.path;
-  std::string folder = FolderText(FolderPart(written));
+Lines CannotOpen(const Failure& failure, const HintContext& context) {
+  const std::string& archive = context.archive;
+  ErrorClass error = ClassifyError(failure.system_error);
+  bool about_archive = !archive.empty() && failure.path == archive;
+  if (about_archive && DirectoryExists(archive)) return FolderGiven(archive);
+  if (about_archive && (error == ErrorClass::kNotFound || error == ErrorClass::kPathNotFound))
+    return ArchiveNotThere(archive);
+  if (about_archive && error == ErrorClass::kHeld && context.rebuilds &&
+      archive.find(kArchivePattern) == std::string::npos)
+    return {Named(archive) + " has no lower-case .fsd: every entry's replacement name",
+            "would be the archive itself. Rename it to " + Named(WithLowerFsd(archive)) + "."};
+  if (!about_archive && !archive.empty()) {
+    int64_t entry = EntryOfName(archive, failure.path);
+    if (entry >= 0) return ReplacementTrouble(failure, entry);
+  }
+  switch (error) {
+    case ErrorClass::kHeld:
+      return {"Another program has " + Named(failure.path) + " open: " + kCloseIt, kHolders};
+    case ErrorClass::kAccessDenied:
+      if (!NameExists(failure.path))
+        return {"You have no right to look into " + FolderText(FolderPart(failure.path)) + "."};
+      return {"You have no right to read " + Named(failure.path) + ": give yourself that right."};
+    case ErrorClass::kNotAFile:
+      return {Named(failure.path) + " is no file but a FIFO, socket or device."};
+    default:
+      return {};
+  }
+}
+
+Lines CannotWrite(const Failure& failure, const HintContext& context) {
+  const std::string& written = failure.path;
+  std::string folder = FolderText(ExistingFolderPart(written));
   switch (ClassifyError(failure.system_error)) {
     case ErrorClass::kDiskFull: {
-      // What is written is about as large as the archive read.
+      uint64_t room = RoomNeeded(context.archive, context.rebuilds, context.selection);
       std::string needs;
-      File archive = File::OpenIfFile(context.archive, FileMode::kReadShared);
-      if (archive.IsOpen() && archive.Size() > 0)
-        needs = std::string(": ") + (context.rebuilds ? "the new archive needs" : "the entries need") +
-                " about " + RoundSize(archive.Size()) + " there";
-      return {"The disk that holds " + folder + " is full" + needs + ".",
-              "Free space there and run again."};
+      if (room > 0)
+        needs = std::string(context.rebuilds ? "The new archive needs" : "The entries need") +
+                " about " + RoundSize(room) + ": ";
+      return {"The disk that holds " + folder + " is full.",
+              needs + "free space there and run again."};
     }
     case ErrorClass::kFileTooLarge:
-      return {"A limit on the size of a file (ulimit -f) stopped the writing of " + written + ".",
-              "Raise the limit and run again."};
+      return {Named(written) + " grew past the largest file allowed here:",
+              "a limit such as ulimit -f, or the file system's. Raise it, or use another disk."};
     case ErrorClass::kReadOnly:
-      return {"The disk that holds " + folder + " takes no writes: it is read-only."};
+      return {FolderText(ExistingFolderPart(written), true) +
+              " is on a disk that takes no writes (read-only)."};
     case ErrorClass::kAccessDenied:
+      if (failure.kind == ErrorKind::EFCreateError && FileExists(written))
+        return {"You have no right to write " + Named(written) + ", which is there already.",
+                "Remove it, or give yourself that right."};
       return {"You may not write in " + folder + ".",
               "Give yourself that right, or work in a folder of your own."};
+    default:
+      return {};
+  }
+}
+
+// A file or folder the new archive or an entry's file was to be made in is
+// not there.
+Lines FolderNotThere(const Failure& failure, const HintContext& context) {
+  std::string blocked = BlockedFolder(failure.path);
+  if (!blocked.empty())
+    return {Named(blocked) + " is no folder (a file, or a link that leads nowhere),",
+            "yet " + Named(failure.path) + " goes into it. Move it away and run again."};
+  std::string folder = FolderPart(failure.path);
+  const std::string& archive = context.archive;
+  if (context.rebuilds && failure.path == NewArchivePath(archive) &&
+      !NeedsNewFolderBeside(archive)) {
+    folder = TidyFolder(folder);
+    return {"The new archive goes into the folder " + Named(FolderName(folder)) +
+                ", which is not there.",
+            "Make it: " + MakeFolderCommand(FolderName(folder)),
+            "Or give the archive's full path: the folder new is then made beside it."};
+  }
+  if (!context.rebuilds && !archive.empty() && folder != FolderPart(archive))
+    return {"Entry names replace every .fsd of the path, the folder's too,",
+            "so they go into " + Named(FolderName(folder)) + ", which is not there.",
+            "Rename the folder so that its name holds no .fsd."};
+  return {"The folder " + Named(FolderName(folder)) + " is not there."};
+}
+
+Lines HintsFor(const Failure& failure, const HintContext& context) {
+  const std::string& archive = context.archive;
+  ErrorClass error = ClassifyError(failure.system_error);
+  switch (failure.cause) {
+    case FailureCause::kOutputIntoRunFile:
+      // Standard error is a terminal, or this would not be read.
+      return {"Standard output was led into " + Named(failure.path) + ",",
+              "which this run reads or writes: send it to another file."};
+    case FailureCause::kNewNameIsInput:
+      return {"The new archive's name " + Named(failure.path) + " leads to a file the run reads:",
+              "the archive or one of its replacement files (a link).",
+              "Remove that link, or rebuild into another folder."};
+    case FailureCause::kNoFsdInName:
+      return {"Entry names are made from a lower-case .fsd in the archive's name.",
+              "Rename it to " + Named(WithLowerFsd(archive)) + "."};
+    case FailureCause::kEntrySelection:
+      return {};
+    case FailureCause::kOther:
+      break;
+  }
+  switch (failure.kind) {
+    case ErrorKind::EFOpenError:
+      return CannotOpen(failure, context);
+    case ErrorKind::EFCreateError:
+      if (error == ErrorClass::kNotFound || error == ErrorClass::kPathNotFound)
+        return FolderNotThere(failure, context);
+      if (error == ErrorClass::kHeld)
+        return {"Another program has " + Named(failure.path) + " open: " + kCloseIt, kHolders};
+      return CannotWrite(failure, context);
+    case ErrorKind::EWriteError:
+      return CannotWrite(failure, context);
+    case ErrorKind::EReadError:
+      if (!archive.empty() && !failure.path.empty() && failure.path != archive) {
+        int64_t entry = EntryOfName(archive, failure.path);
+        if (entry >= 0) return ReplacementTrouble(failure, entry);
+      }
+      return archive.empty() ? Lines() : ArchiveCutShort(archive);
+    case ErrorKind::ERangeError:
+      return archive.empty() ? Lines() : TableTooLarge(archive);
     default:
       return {};
   }
@@ -270,84 +302,6 @@ std::vector<std::string> CloseNames(const std::string& name, const std::vector<s
   for (size_t i = 0; i < close.size() && i < count; ++i) result.push_back(close[i].second);
   return result;
 }
-
-namespace {
-
-std::vector<std::string> HintsFor(const Failure& failure, const HintContext& context) {
-  const std::string& archive = context.archive;
-  ErrorClass error = ClassifyError(failure.system_error);
-  switch (failure.cause) {
-    case FailureCause::kOutputIntoRunFile:
-      return {"Standard output or error was led into " + failure.path +
-                  ", which this run reads or writes:",
-              "send it to another file."};
-    case FailureCause::kNewNameIsInput:
-      return {failure.path + " is the archive itself, or one of its replacement files, under "
-                             "another name (a link):",
-              "remove that link, or rebuild into another folder."};
-    case FailureCause::kNoFsdInName:
-      return {"Rename it to " + WithLowerFsd(archive) +
-              ", or type it so: the entry names are formed from a lower-case .fsd."};
-    case FailureCause::kEntrySelection:
-      return {};
-    case FailureCause::kOther:
-      break;
-  }
-  bool about_archive = !archive.empty() && failure.path == archive;
-  switch (failure.kind) {
-    case ErrorKind::EFOpenError:
-      if (about_archive && (error == ErrorClass::kNotFound || error == ErrorClass::kPathNotFound))
-        return ArchiveNotThere(archive);
-      if (about_archive && NameExists(archive) && !FileExists(archive)) return FolderGiven(archive);
-      if (about_archive && error == ErrorClass::kHeld && context.rebuilds &&
-          archive.find(kArchivePattern) == std::string::npos)
-        return {archive + " has no lower-case .fsd, so the replacement name of every entry is "
-                          "the archive itself.",
-                "Rename it to " + WithLowerFsd(archive) + ", or type it so."};
-      if (!about_archive && !archive.empty()) {
-        int64_t entry = EntryOfName(archive, failure.path);
-        if (entry >= 0) return ReplacementTrouble(failure, entry);
-      }
-      if (error == ErrorClass::kHeld)
-        return {"Another program holds " + failure.path + " open: " + kHolders + ".",
-                "Close it and run again."};
-      if (error == ErrorClass::kAccessDenied)
-        return {"You have no right to read " + failure.path + ": give yourself that right."};
-      return {};
-    case ErrorKind::EFCreateError:
-      if (!archive.empty() && context.rebuilds && failure.path == NewArchivePath(archive) &&
-          !NeedsNewFolderBeside(archive) &&
-          (error == ErrorClass::kNotFound || error == ErrorClass::kPathNotFound)) {
-        std::string folder = FolderPart(failure.path);
-        return {"The new archive goes into the folder " + FolderName(folder) +
-                    ", which is not there.",
-                "Make it: " + MakeFolderCommand(folder),
-                "Or give the archive's full path: the folder new is then made beside it."};
-      }
-      if (error == ErrorClass::kNotFound || error == ErrorClass::kPathNotFound)
-        return {"The folder " + FolderName(FolderPart(failure.path)) + " is not there."};
-      if (error == ErrorClass::kHeld)
-        return {"Another program holds " + failure.path + " open: " + kHolders + ".",
-                "Close it and run again."};
-      return CannotWrite(failure, context);
-    case ErrorKind::EWriteError:
-      return CannotWrite(failure, context);
-    case ErrorKind::EReadError:
-      if (!archive.empty() && !failure.path.empty() && failure.path != archive) {
-        int64_t entry = EntryOfName(archive, failure.path);
-        if (entry >= 0) return ReplacementTrouble(failure, entry);
-      }
-      if (!archive.empty()) return ArchiveCutShort(archive);
-      return {};
-    case ErrorKind::ERangeError:
-      if (!archive.empty()) return TooLarge(archive);
-      return {};
-    default:
-      return {};
-  }
-}
-
-}  // namespace
 
 std::vector<std::string> FailureHints(const Failure& failure, const HintContext& context) {
   // The files are looked at again, and may have changed or gone since:

@@ -406,7 +406,7 @@ void ArchiveWriter::FlushGathered() {
   // The old archive cut short since it was opened fails as a read of it
   // would have; a write that fails otherwise, as a write.
   if (!held) RaiseShortRead(viewed_->path());
-  if (error != 0) Raise(ErrorKind::EWriteError, kStreamWriteError, error);
+  if (error != 0) RaiseWriteError(file_->file().path(), error);
 }
 
 void ArchiveWriter::Flush() {

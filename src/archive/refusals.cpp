@@ -83,11 +83,13 @@ bool NewArchiveNameMayReachInputs(const NameFacts& facts) {
 void RefuseNewArchiveName(const std::string& new_path, const NameFacts& facts,
                           const FileIdentity& old, const ReplacementLookup& lookup,
                           uint32_t count) {
-  // A name that reaches one of the run's own inputs is told as that first:
-  // the run's own hold on the input would otherwise read as another's.
-  if (SameFile(facts.identity, old) || IsAnyReplacementFile(facts, lookup, count))
+  bool is_input = SameFile(facts.identity, old) || IsAnyReplacementFile(facts, lookup, count);
+  int error = ReplaceableError(new_path);
+  // The run's own hold on an input reads as another program's: the same
+  // report, with its cause.
+  if (error != 0 && !(is_input && error == HeldFileError()))
+    RaiseFileError(ErrorKind::EFCreateError, new_path, error);
+  if (is_input)
     RaiseFileError(ErrorKind::EFCreateError, new_path, HeldFileError(),
                    FailureCause::kNewNameIsInput);
-  if (int error = ReplaceableError(new_path))
-    RaiseFileError(ErrorKind::EFCreateError, new_path, error);
 }

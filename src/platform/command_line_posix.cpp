@@ -11,6 +11,10 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   return arguments;
 }
 
+std::vector<std::string> ExpandWildcards(const std::vector<std::string>& paths) {
+  return paths;
+}
+
 std::vector<std::string> SplitTypedLine(const std::string& line) {
   std::vector<std::string> words;
   std::string word;

@@ -12,11 +12,10 @@ namespace {
 
 bool HasWildcard(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
 
-// cmd hands a program its wildcards as typed: each argument whose last
-// component holds * or ? is the names of the files it matches, by the
-// system's own matching, in the order of an ordinal comparison, the folder
-// part as typed. One that matches none stays as it is, and fails as a name
-// of no file does.
+}  // namespace
+
+// cmd hands a program its wildcards as typed: they are matched by the
+// system's own matching.
 std::vector<std::string> ExpandWildcards(const std::vector<std::string>& words) {
   std::vector<std::string> expanded;
   for (const std::string& word : words) {
@@ -48,11 +47,7 @@ std::vector<std::string> ExpandWildcards(const std::vector<std::string>& words) 
   return expanded;
 }
 
-}  // namespace
-
-std::vector<std::string> SplitTypedLine(const std::string& line) {
-  return ExpandWildcards(SplitCommandLine(line));
-}
+std::vector<std::string> SplitTypedLine(const std::string& line) { return SplitCommandLine(line); }
 
 std::vector<std::string> CommandLineArguments(int, char**) {
   // Split by the system's own rule from the raw line; the C run-time's argv
@@ -62,5 +57,5 @@ std::vector<std::string> CommandLineArguments(int, char**) {
   // characters in the wide line and in its UTF-8 form.
   std::vector<std::string> words = SplitCommandLine(Narrow(GetCommandLineW()));
   if (!words.empty()) words.erase(words.begin());
-  return ExpandWildcards(words);
+  return words;
 }

@@ -65,3 +65,8 @@ FSDPACK_NOINLINE void RaiseShortRead(const std::string& path) {
   throw Failure{ErrorKind::EReadError, kStreamReadError, CallSite(FSDPACK_RETURN_ADDRESS()), path,
                 0, FailureCause::kOther};
 }
+
+FSDPACK_NOINLINE void RaiseWriteError(const std::string& path, int system_error) {
+  throw Failure{ErrorKind::EWriteError, kStreamWriteError, CallSite(FSDPACK_RETURN_ADDRESS()),
+                path, system_error, FailureCause::kOther};
+}

@@ -56,6 +56,9 @@ const char* KindName(ErrorKind kind);
 // Throws EReadError, "Stream read error", for `path`: the file held fewer
 // bytes than its size or the table had promised.
 [[noreturn]] void RaiseShortRead(const std::string& path);
+// Throws EWriteError, "Stream write error", for `path`, with the system's
+// error code.
+[[noreturn]] void RaiseWriteError(const std::string& path, int system_error);
 
 extern const char kStreamReadError[];
 extern const char kStreamWriteError[];

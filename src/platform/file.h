@@ -137,6 +137,8 @@ bool FileExists(const std::string& path);
 // True when `path` names anything at all: a file, a directory, a device, a
 // link, even one that leads nowhere.
 bool NameExists(const std::string& path);
+// True when `path` names a directory; a link counts by what it points to.
+bool DirectoryExists(const std::string& path);
 // The identity of the regular file `path` names, links followed; unknown
 // when it names none.
 FileIdentity IdentityOfName(const std::string& path);

@@ -79,6 +79,11 @@ bool NameExists(const std::string& path) {
   return StatAt(path, &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+bool DirectoryExists(const std::string& path) {
+  struct stat info;
+  return StatAt(path, &info, 0) == 0 && S_ISDIR(info.st_mode);
+}
+
 FileIdentity IdentityOfName(const std::string& path) {
   struct stat info;
   return StatAt(path, &info, 0) == 0 ? IdentityOf(info) : FileIdentity();
@@ -233,7 +238,7 @@ void File::WriteAt(uint64_t offset, const void* data, size_t count) const {
     error = put < 0 ? errno : ENOSPC;
     return put;
   });
-  if (!written) Raise(ErrorKind::EWriteError, kStreamWriteError, error);
+  if (!written) RaiseWriteError(path_, error);
 }
 
 int File::WriteGathered(uint64_t offset, const FilePiece* pieces, size_t count) const {
@@ -278,5 +283,5 @@ int64_t File::CopyTo(uint64_t offset, const File& target, uint64_t target_offset
 
 void File::Truncate(uint64_t size) const {
   if (ftruncate(static_cast<int>(native_), static_cast<off_t>(size)) != 0)
-    Raise(ErrorKind::EWriteError, kStreamWriteError, errno);
+    RaiseWriteError(path_, errno);
 }

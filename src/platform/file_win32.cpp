@@ -71,6 +71,20 @@ bool NameExists(const std::string& path) {
   return !path.empty() && GetFileAttributesW(WidePath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool DirectoryExists(const std::string& path) {
+  // Opened, so that a link counts by what it leads to.
+  if (path.empty()) return false;
+  HANDLE handle = CreateFileW(WidePath(path).c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  bool directory = GetFileInformationByHandle(handle, &info) &&
+                   (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  CloseHandle(handle);
+  return directory;
+}
+
 FileIdentity IdentityOfName(const std::string& path) {
   HANDLE other = OpenForIdentity(path);
   if (other == INVALID_HANDLE_VALUE) return FileIdentity();
@@ -266,7 +280,7 @@ void File::WriteAt(uint64_t offset, const void* data, size_t count) const {
     offset += put;
     return int64_t{put};
   });
-  if (!written) Raise(ErrorKind::EWriteError, kStreamWriteError, error);
+  if (!written) RaiseWriteError(path_, error);
 }
 
 // No gathering write here, and no kernel copy between open handles: reads
@@ -280,5 +294,5 @@ void File::Truncate(uint64_t size) const {
   position.QuadPart = static_cast<LONGLONG>(size);
   if (!SetFilePointerEx(AsHandle(native_), position, nullptr, FILE_BEGIN) ||
       !SetEndOfFile(AsHandle(native_)))
-    Raise(ErrorKind::EWriteError, kStreamWriteError, static_cast<int>(GetLastError()));
+    RaiseWriteError(path_, static_cast<int>(GetLastError()));
 }

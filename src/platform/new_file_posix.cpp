@@ -105,8 +105,8 @@ int Rename(const std::string& from, const std::string& to) {
 // Closes the file once it is written: EWriteError where the last of its
 // data fails to reach it then (a network file system tells it so).
 void CloseWritten(File* file) {
-  if (close(static_cast<int>(file->Release())) != 0)
-    Raise(ErrorKind::EWriteError, kStreamWriteError, errno);
+  std::string path = file->path();
+  if (close(static_cast<int>(file->Release())) != 0) RaiseWriteError(path, errno);
 }
 
 void Unlink(const std::string& path) {

@@ -100,8 +100,68 @@ void AddNameCases(std::vector<Case>* cases) {
                      {"pack/d.fsd", Pair()}});
   AddBoth(cases, folder,
           Report("EFOpenError", CannotOpen("pack", SystemError::kIsDirectory), Tool::kFsdunpack),
-          "pack is a folder: name an archive in it, such as pack/a.fsd, pack/b.fsd or "
-          "pack/c.fsd.\r\n");
+          "pack is a folder: name an archive in it,\r\n"
+          "such as pack/a.fsd, pack/b.fsd or pack/c.fsd.\r\n");
+
+  // What stands where a folder should.
+  Case blocked = Run("a_file_named_new", Tool::kFsdpack, {"a.fsd"},
+                     {{"a.fsd", Pair()}, {"new", "a file"}});
+  blocked.no_new_dir = true;
+  AddBoth(cases, blocked,
+          Report("EFCreateError", CannotCreate("new/a.fsd", SystemError::kNotADirectory)),
+          "new is no folder (a file, or a link that leads nowhere),\r\n"
+          "yet new/a.fsd goes into it. Move it away and run again.\r\n");
+  Case file_as_folder = Run("a_file_named_as_a_folder", Tool::kFsdpack, {"a.fsd/b.fsd"},
+                            {{"a.fsd", Pair()}});
+  AddBoth(cases, file_as_folder,
+          Report("EFOpenError", CannotOpen("a.fsd/b.fsd", SystemError::kNotADirectory)),
+          "a.fsd is a file, not a folder.\r\n");
+  // Folders to make, as the shell takes them.
+  Case quoted = Run("folder_to_make_quoted", Tool::kFsdpack, {"./it's/a.fsd"},
+                    {{"it's/a.fsd", Pair()}});
+  AddBoth(cases, quoted,
+          Report("EFCreateError", CannotCreate("new/it's/a.fsd", SystemError::kPathNotFound)),
+          "The new archive goes into the folder new/it's, which is not there.\r\n"
+          "Make it: mkdir -p 'new/it'\\''s'\r\n"
+          "Or give the archive's full path: the folder new is then made beside it.\r\n");
+  // fsdunpack's names replace the ".fsd" of a folder too.
+  Case in_fsd_folder = Run("unpack_in_a_folder_named_fsd", Tool::kFsdunpack, {"x.fsd/a.fsd"},
+                           {{"x.fsd/a.fsd", Pair()}});
+  in_fsd_folder.out = Listing({{0x18, 8}, {0x20, 8}});
+  AddBoth(cases, in_fsd_folder,
+          Report("EFCreateError", CannotCreate("x_00.msg.z/a_00.msg.z", SystemError::kFileNotFound),
+                 Tool::kFsdunpack),
+          "Entry names replace every .fsd of the path, the folder's too,\r\n"
+          "so they go into x_00.msg.z, which is not there.\r\n"
+          "Rename the folder so that its name holds no .fsd.\r\n");
+
+  // A link that leads nowhere, or round in a loop: said as it is, or not at all.
+  Case broken = Run("archive_a_broken_link", Tool::kFsdpack, {"a.fsd"}, {{"b.fsd", Pair()}});
+  broken.setup = [](const ScratchDir& dir) {
+    std::filesystem::create_symlink("gone.fsd", dir / "a.fsd");
+  };
+  AddBoth(cases, broken, Report("EFOpenError", CannotOpen("a.fsd", SystemError::kFileNotFound)),
+          "a.fsd is a link to a file that is not there.\r\n");
+  Case loop = Run("archive_a_link_in_a_loop", Tool::kFsdpack, {"a.fsd"}, {});
+  loop.setup = [](const ScratchDir& dir) {
+    std::filesystem::create_symlink("b.fsd", dir / "a.fsd");
+    std::filesystem::create_symlink("a.fsd", dir / "b.fsd");
+  };
+  AddBoth(cases, loop,
+          Report("EFOpenError", "Cannot open file \"{dir}/a.fsd\". Too many levels of symbolic "
+                                "links"),
+          "");
+  // A pattern the shell left as it was, matching nothing; a name that
+  // would be read as an option, as it is to be typed.
+  Case pattern = Run("pattern_that_matches_nothing", Tool::kFsdpack, {"x*.fsd"},
+                     {{"a.fsd", Pair()}, {"x.fsd", Pair()}});
+  AddBoth(cases, pattern,
+          Report("EFOpenError", CannotOpen("x*.fsd", SystemError::kFileNotFound)),
+          "No file in this folder matches x*.fsd.\r\n");
+  Case dash = Run("close_name_that_looks_like_an_option", Tool::kFsdpack, {"--", "-x.fsd"},
+                  {{"-y.fsd", Pair()}});
+  AddBoth(cases, dash, Report("EFOpenError", CannotOpen("-x.fsd", SystemError::kFileNotFound)),
+          "Did you mean ./-y.fsd?\r\n");
 
   // Entry names come from a lower-case ".fsd".
   Case upper = Run("name_without_a_lower_case_fsd", Tool::kFsdunpack, {"A.FSD"},
@@ -112,8 +172,8 @@ void AddNameCases(std::vector<Case>* cases) {
                  "Cannot create file \"{dir}/A.FSD\". The archive's name has no lower-case .fsd "
                  "to form entry names from",
                  Tool::kFsdunpack),
-          "Rename it to A.fsd, or type it so: the entry names are formed from a lower-case "
-          ".fsd.\r\n");
+          "Entry names are made from a lower-case .fsd in the archive's name.\r\n"
+          "Rename it to A.fsd.\r\n");
 }
 
 // What an archive that is not whole, or not an archive, holds.
@@ -126,21 +186,21 @@ void AddArchiveCases(std::vector<Case>* cases) {
   Case table = Run("table_cut_short", Tool::kFsdunpack, {"a.fsd"},
                    {{"a.fsd", Pair().substr(0, 0x14)}});
   AddBoth(cases, table, Report("EReadError", "Stream read error", Tool::kFsdunpack),
-          "a.fsd: its table claims 2 entries, which take 24 bytes, but the file has 20.\r\n" +
+          "a.fsd: its table claims 2 entries, 24 bytes, but the file has 20.\r\n" +
               incomplete);
   // An entry's length runs to where the next begins.
   Case beyond = Run("entry_past_the_end", Tool::kFsdpack, {"a.fsd"},
                     {{"a.fsd", OldArchive(kHeaderWord, {{0x18, 0}, {0x40, 1}}, 0x28)}});
   beyond.out = Listing({{0x18, 0x28}, {0x40, 0xFFFFFFE8}});
   AddBoth(cases, beyond, Report("EReadError", "Stream read error"),
-          "a.fsd: entry 00 runs from byte 24 to byte 64, past the end of the file at byte "
-          "40.\r\n" +
+          "a.fsd: entry 00 runs past the end of the file:\r\n"
+          "it starts at 00000018 and ends at 00000040; the file ends at 00000028.\r\n" +
               incomplete);
   Case huge = Run("table_beyond_any_archive", Tool::kFsdpack, {"a.fsd"},
                   {{"a.fsd", std::string("\xff\xff\xff\x0f\0\0\0\0", 8)}});
   AddBoth(cases, huge, Report("ERangeError", "Range check error"),
-          "a.fsd: its table claims 268435455 entries, far more than a file of 8 bytes "
-          "holds:\r\nit is no .fsd archive.\r\n");
+          "a.fsd: its table claims 268435455 entries, 2147483648 bytes,\r\n"
+          "but the file has 8: it is no .fsd archive, or incomplete.\r\n");
 }
 
 // Files the run cannot use as they are, and where its output was led.
@@ -151,9 +211,8 @@ void AddFileCases(std::vector<Case>* cases) {
   held.out = Listing({{0x18, 8}, {0x20, 8}});
   AddBoth(cases, held, Report("EFOpenError", CannotOpen("a_01.msg.z", SystemError::kHeld)),
           "a_01.msg.z is the replacement file of entry 01.\r\n"
-          "Another program holds it open: a game, an editor, a sync tool or a virus "
-          "scanner.\r\n"
-          "Close it and run again.\r\n");
+          "Another program has it open: close it and run again.\r\n"
+          "It may be a game, an editor, a sync tool or a virus scanner.\r\n");
   Case fifo = Run("replacement_file_a_fifo", Tool::kFsdpack, {"a.fsd"}, {{"a.fsd", Pair()}});
   fifo.setup = [](const ScratchDir& dir) { mkfifo((dir / "a_00.msg.z").c_str(), 0600); };
   fifo.out = Listing({{0x18, 8}, {0x20, 8}});
@@ -165,31 +224,30 @@ void AddFileCases(std::vector<Case>* cases) {
   archive.held = {"a.fsd"};
   AddBoth(cases, archive,
           Report("EFOpenError", CannotOpen("a.fsd", SystemError::kHeld), Tool::kFsdunpack),
-          "Another program holds a.fsd open: a game, an editor, a sync tool or a virus "
-          "scanner.\r\n"
-          "Close it and run again.\r\n");
+          "Another program has a.fsd open: close it and run again.\r\n"
+          "It may be a game, an editor, a sync tool or a virus scanner.\r\n");
   // fsdpack reads "A.FSD" as its own replacement file of every entry.
   Case upper = Run("archive_is_its_own_replacement", Tool::kFsdpack, {"A.FSD"},
                    {{"A.FSD", Pair()}});
   upper.out = Listing({{0x18, 8}, {0x20, 8}});
   AddBoth(cases, upper, Report("EFOpenError", CannotOpen("A.FSD", SystemError::kHeld)),
-          "A.FSD has no lower-case .fsd, so the replacement name of every entry is the "
-          "archive itself.\r\n"
-          "Rename it to A.fsd, or type it so.\r\n");
+          "A.FSD has no lower-case .fsd: every entry's replacement name\r\n"
+          "would be the archive itself. Rename it to A.fsd.\r\n");
 
   Case into = Run("output_into_a_replacement_file", Tool::kFsdpack, {"a.fsd"}, inputs);
   into.options.stdout_into = "a_01.msg.z";
   into.options.append = true;
   AddBoth(cases, into, Report("EFCreateError", CannotCreate("a_01.msg.z", SystemError::kBusy)),
-          "Standard output or error was led into a_01.msg.z, which this run reads or "
-          "writes:\r\nsend it to another file.\r\n");
+          "Standard output was led into a_01.msg.z,\r\n"
+          "which this run reads or writes: send it to another file.\r\n");
   Case linked = Run("new_archive_a_link_to_the_old", Tool::kFsdpack, {"a.fsd"}, inputs);
   linked.setup = [](const ScratchDir& dir) {
     std::filesystem::create_hard_link(dir / "a.fsd", dir / "new/a.fsd");
   };
   AddBoth(cases, linked, Report("EFCreateError", CannotCreate("new/a.fsd", SystemError::kHeld)),
-          "new/a.fsd is the archive itself, or one of its replacement files, under another "
-          "name (a link):\r\nremove that link, or rebuild into another folder.\r\n");
+          "The new archive's name new/a.fsd leads to a file the run reads:\r\n"
+          "the archive or one of its replacement files (a link).\r\n"
+          "Remove that link, or rebuild into another folder.\r\n");
 
   // A limit on the size of files stops the new archive short.
   Case limited = Run("file_size_limit", Tool::kFsdpack, {"a.fsd"},
@@ -197,8 +255,8 @@ void AddFileCases(std::vector<Case>* cases) {
   limited.options.file_size_limit = 4096;
   limited.out = Listing({{0x18, 8}, {0x20, 8}});
   AddBoth(cases, limited, Report("EWriteError", "Stream write error"),
-          "A limit on the size of a file (ulimit -f) stopped the writing of new/a.fsd.\r\n"
-          "Raise the limit and run again.\r\n");
+          "new/a.fsd grew past the largest file allowed here:\r\n"
+          "a limit such as ulimit -f, or the file system's. Raise it, or use another disk.\r\n");
 }
 
 std::vector<Case> AllCases() {

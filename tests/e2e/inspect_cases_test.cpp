@@ -114,7 +114,8 @@ std::vector<Case> DryRunCases() {
   cases.push_back(dry);
   Case none = With("dry_run_with_nothing_to_replace", Tool::kFsdpack, {"-n", "a.fsd"},
                    {{"a.fsd", Pair()}});
-  none.out = "a.fsd: would replace none of 2 entries with data\r\nnew/a.fsd: 56 bytes\r\nDone.\r\n";
+  none.out = "a.fsd: would replace none of 2 entries with data\r\n"
+             "new{/}a.fsd: 56 bytes\r\nDone.\r\n";
   cases.push_back(none);
   // Fails where the rebuild would, with the same report.
   Case no_new = dry;

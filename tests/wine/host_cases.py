@@ -115,13 +115,14 @@ class WineHostCases(unittest.TestCase):
         # cmd passes a pattern on as it was typed: the tool expands it, in
         # the ordinal order of the names, files only.
         data, entries = archive(1, 16)
-        for name in ("c.fsd", "a.fsd", "B.fsd", "d1.fsd", "data.fsd", "other.fsd"):
+        for name in ("c.fsd", "a.fsd", "B.fsd", "-y.fsd", "d1.fsd", "data.fsd", "other.fsd"):
             self.write(name, data)
         os.mkdir(self.path("new"))
         os.mkdir(self.path("dir.fsd"))
         listing = b"00000010|00000010\r\n"
-        for tool, pattern, matched in ((PACK, "*.fsd", ["B.fsd", "a.fsd", "c.fsd", "d1.fsd",
-                                                         "data.fsd", "other.fsd"]),
+        # A name the pattern gives is never taken for an option.
+        for tool, pattern, matched in ((PACK, "*.fsd", ["-y.fsd", "B.fsd", "a.fsd", "c.fsd",
+                                                         "d1.fsd", "data.fsd", "other.fsd"]),
                                        (UNPACK, "d*.fsd", ["d1.fsd", "data.fsd"])):
             with self.subTest(pattern=pattern):
                 command = "%s %s" % (windows_path(tool), pattern)
@@ -133,7 +134,7 @@ class WineHostCases(unittest.TestCase):
                                     for name in matched)
                 self.assertTrue(out.endswith(expected + b"Done.\r\n"), out)
         self.assertEqual(sorted(os.listdir(self.path("new"))),
-                         ["B.fsd", "a.fsd", "c.fsd", "d1.fsd", "data.fsd", "other.fsd"])
+                         ["-y.fsd", "B.fsd", "a.fsd", "c.fsd", "d1.fsd", "data.fsd", "other.fsd"])
         self.assertTrue(os.path.exists(self.path("data_00.msg.z")))
         self.assertFalse(os.path.exists(self.path("a_00.msg.z")))
         # A pattern that matches nothing fails as a missing file, named as typed.

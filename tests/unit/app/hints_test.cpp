@@ -19,6 +19,7 @@ struct HintCase {
   bool rebuilds;
   // "{dir}" for the directory with a separator after it, "{folder}" without
   std::vector<std::string> hint;
+  const char* entries = "";  // --entries
 };
 
 std::string ReplaceEvery(std::string text, const std::string& from, const std::string& to) {
@@ -29,19 +30,35 @@ std::string ReplaceEvery(std::string text, const std::string& from, const std::s
 
 TEST(FailureHints, TellWhatWentWrongAndWhatToDo) {
   const HintCase cases[] = {
-      {"disk full in new", ErrorKind::EWriteError, "", SystemError::kDiskFull, true,
-       {"The disk that holds the folder {dir}new is full: the new archive needs about 300 KiB "
-        "there.",
-        "Free space there and run again."}},
+      // The new archive: the table, 8 bytes at 32, 100 KiB of a_01.msg.z at 48.
+      {"disk full in new", ErrorKind::EWriteError, "new/a.fsd", SystemError::kDiskFull, true,
+       {"The disk that holds the folder {dir}new is full.",
+        "The new archive needs about 101 KiB: free space there and run again."}},
       {"disk full beside the archive", ErrorKind::EWriteError, "a_01.msg.z",
        SystemError::kDiskFull, false,
-       {"The disk that holds the folder {folder} is full: the entries need about 300 KiB there.",
-        "Free space there and run again."}},
+       {"The disk that holds the folder {folder} is full.",
+        "The entries need about 300 KiB: free space there and run again."}},
+      {"disk full, some entries", ErrorKind::EFCreateError, "a_00.msg.z", SystemError::kDiskFull,
+       false,
+       {"The disk that holds the folder {folder} is full.",
+        "The entries need about 1 KiB: free space there and run again."},
+       "00"},
+      {"file size limit", ErrorKind::EWriteError, "new/a.fsd", SystemError::kFileTooLarge, true,
+       {"{dir}new/a.fsd grew past the largest file allowed here:",
+        "a limit such as ulimit -f, or the file system's. Raise it, or use another disk."}},
       {"read-only disk", ErrorKind::EFCreateError, "new/a.fsd", SystemError::kReadOnly, true,
-       {"The disk that holds the folder {dir}new takes no writes: it is read-only."}},
-      {"no right to write", ErrorKind::EFCreateError, "new/a.fsd", SystemError::kAccessDenied,
-       true,
+       {"The folder {dir}new is on a disk that takes no writes (read-only)."}},
+      {"no right to write in the folder", ErrorKind::EFCreateError, "new/a.fsd",
+       SystemError::kAccessDenied, true,
        {"You may not write in the folder {dir}new.",
+        "Give yourself that right, or work in a folder of your own."}},
+      {"no right to write a file there", ErrorKind::EFCreateError, "new/b.fsd",
+       SystemError::kAccessDenied, true,
+       {"You have no right to write {dir}new/b.fsd, which is there already.",
+        "Remove it, or give yourself that right."}},
+      {"no right to make the folder new", ErrorKind::EFCreateError, "none/new/a.fsd",
+       SystemError::kAccessDenied, true,
+       {"You may not write in the folder {folder}.",
         "Give yourself that right, or work in a folder of your own."}},
       {"replacement file shrank", ErrorKind::EReadError, "a_01.msg.z", SystemError::kDiskFull,
        true,
@@ -55,6 +72,9 @@ TEST(FailureHints, TellWhatWentWrongAndWhatToDo) {
       {"a name that only looks like a replacement file", ErrorKind::EFOpenError, "a_0.msg.z",
        SystemError::kAccessDenied, true,
        {"You have no right to read {dir}a_0.msg.z: give yourself that right."}},
+      {"no right to look into a folder", ErrorKind::EFOpenError, "none/b.fsd",
+       SystemError::kAccessDenied, true,
+       {"You have no right to look into the folder {dir}none."}},
       {"archive shrank", ErrorKind::EReadError, "a.fsd", SystemError::kDiskFull, true,
        {"{dir}a.fsd shrank while it was read: another program changed it meanwhile.",
         "Run again once that is done."}},
@@ -68,6 +88,9 @@ TEST(FailureHints, TellWhatWentWrongAndWhatToDo) {
   archive_bytes.replace(0, 24, std::string("\x02\0\0\0\0\0\0\0\x18\0\0\0\0\0\0\0\x20\0\0\0\0\0\0\0",
                                            24));
   WriteBytes(dir / "a.fsd", archive_bytes);
+  WriteBytes(dir / "a_01.msg.z", std::string(100 * 1024, 'r'));
+  WriteBytes(dir / "a_0.msg.z", "near");
+  WriteBytes(dir / "new/b.fsd", "there");
   std::string base = dir.path().string() + kPathSeparator;
   for (const HintCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -77,10 +100,13 @@ TEST(FailureHints, TellWhatWentWrongAndWhatToDo) {
     if (c.kind != ErrorKind::EReadError && c.kind != ErrorKind::ERangeError)
       failure.system_error = CodeOf(c.error);
     std::vector<std::string> expected;
-    for (const std::string& line : c.hint)
+    for (const std::string& line : c.hint) {
+      std::string native = ReplaceEvery(line, "/", kPathSeparator);
       expected.push_back(
-          ReplaceEvery(ReplaceEvery(line, "{dir}", base), "{folder}", dir.path().string()));
-    EXPECT_EQ(FailureHints(failure, {base + "a.fsd", c.rebuilds}), expected);
+          ReplaceEvery(ReplaceEvery(native, "{dir}", base), "{folder}", dir.path().string()));
+    }
+    EntrySelection selection = *c.entries ? ParseEntryList(c.entries) : EntrySelection();
+    EXPECT_EQ(FailureHints(failure, {base + "a.fsd", c.rebuilds, selection}), expected);
   }
 }
 
@@ -89,7 +115,7 @@ TEST(FailureHints, AreLeftOutWhereTheFilesHaveGone) {
   ScratchDir dir;
   std::string archive = dir.path().string() + kPathSeparator + "gone.fsd";
   Failure failure{ErrorKind::EReadError, "report", nullptr, archive, 0, FailureCause::kOther};
-  EXPECT_EQ(FailureHints(failure, {archive, true}),
+  EXPECT_EQ(FailureHints(failure, {archive, true, EntrySelection()}),
             std::vector<std::string>{});
 }
 
