@@ -137,9 +137,10 @@ def scenario(args, work, name, sizes, replaced_every=0, aligned=False, floor=Fal
             with open(os.path.join(directory, names[-1]), "wb") as out:
                 out.write(rng.randbytes(rng.randint(2048, 3072)))
     against_tar = replaced_every == 1
-    if against_tar:
+    if names:
         with open(os.path.join(directory, "list"), "w") as out:
             out.write("\n".join(names) + "\n")
+    if against_tar:
         reference = ["tar", "-cf", "out.tar", "-T", "list"]
     else:
         reference = ["cp", "--reflink=never", archive, "copy.fsd"]
@@ -158,10 +159,14 @@ def scenario(args, work, name, sizes, replaced_every=0, aligned=False, floor=Fal
         if args.sync:
             os.sync()
 
-    if against_tar and args.floor_program:
-        floor_command = [args.floor_program, "reads", "list", str(min(os.cpu_count() or 1, 4))]
+    reads_command = None
+    if names and args.floor_program:
+        reads_command = [args.floor_program, "reads", "list", str(min(os.cpu_count() or 1, 4))]
+    if against_tar and reads_command:
+        floor_command, reads_command = reads_command, None
         floor = True
     tool_times, reference_times, floor_times, peaks, baseline_times = [], [], [], [], []
+    reads_times = []
     for _ in range(args.repeat):
         clean()
         seconds, peak = run([args.fsdpack, "a.fsd"], directory)
@@ -173,6 +178,8 @@ def scenario(args, work, name, sizes, replaced_every=0, aligned=False, floor=Fal
         if floor:
             clean()
             floor_times.append(run(floor_command, directory)[0])
+        if floor and reads_command:
+            reads_times.append(run(reads_command, directory)[0])
         if args.baseline:
             clean()
             baseline_times.append(run([args.baseline, "a.fsd"], directory)[0])
@@ -195,6 +202,9 @@ def scenario(args, work, name, sizes, replaced_every=0, aligned=False, floor=Fal
     elif floor:
         print_floor("dd of the data to its new place", floor_times, tool_times,
                     reference_times, "cp")
+        if reads_times:
+            print_floor("the reads of the replacement files alone", reads_times, tool_times,
+                        reference_times, "cp")
     shutil.rmtree(directory)
     return median
 

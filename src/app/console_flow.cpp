@@ -49,6 +49,7 @@ Strategy FastStrategy() {
   fast.listed_lookup = true;
   fast.merged_copies = true;
   fast.kernel_copies = true;
+  fast.reserved_room = true;
   return fast;
 }
 

@@ -25,8 +25,11 @@ uint64_t BlockStart(uint64_t position);
 // StartBlock() leaves before a block reads as zeros.
 //
 // It moves the bytes as cheaply as the system allows, where the strategy
-// lets it: short writes gathered in a buffer of a megabyte; long copies
-// inside the kernel where source and target lie alike within their pages;
+// lets it, by what the new archive's file system does best: short writes
+// gathered in a buffer of a megabyte; long copies inside the kernel where
+// source and target lie alike within their pages (not on ext4, whose own
+// copy is slower there than a read and a write; ext4 writes faster into
+// room set aside ahead, see Reserve());
 // short blocks of the old archive written straight from a view of it, many
 // in one gathered write, the view mapped ahead on another thread; the rest
 // read many at a time straight into the buffer. So writes may wait, and a
@@ -102,6 +105,11 @@ class ArchiveWriter {
   // the block it runs out in.
   void CopyBlocks(const File& old, uint64_t source, const std::vector<Block>& blocks);
 
+  // Sets room aside for an archive of about `size` bytes before it is
+  // written, where the strategy allows and the file system writes faster
+  // so (ext4). What the archive does not use is given back by Commit().
+  void Reserve(uint64_t size);
+
   // Writes what waits. A pass calls it before it lets a failure out.
   void Settle();
 
@@ -160,6 +168,8 @@ class ArchiveWriter {
   unsigned threads_;    // a comparison's long copies are compared on these
   bool kernel_copies_;
   bool views_usable_;
+  bool reserves_ = false;  // room may be set aside for the archive
+  uint64_t reserved_ = 0;  // the size room was set aside for
   uint64_t position_ = 0;
   uint64_t end_ = 0;     // past the last byte written
   uint64_t filled_ = 0;  // the bytes before it are written or skipped

@@ -97,6 +97,8 @@ RebuildResult RebuildArchive(const std::string& Path, const Strategy& strategy,
   // Made without a name beside the name it takes, which it gets once whole.
   Strategy placing = target == WriterTarget::kComparison ? PlacingOneByOne(strategy) : strategy;
   ArchiveWriter created(result.new_path, placing, target, std::move(existing));
+  // The new archive is about as large as the old one.
+  if (target == WriterTarget::kNewArchive) created.Reserve(result.archive_size);
   if (target != WriterTarget::kComparison)
     RefuseNewArchiveName(result.new_path, start.new_archive, start.archive.Identity(),
                          start.lookup, start.backed);

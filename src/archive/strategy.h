@@ -18,6 +18,9 @@ struct Strategy {
   // Long copies inside the kernel, where the system has such a copy, and
   // copies written straight from a view of the source where it can map one.
   bool kernel_copies = false;
+  // Room for the new archive set aside on the disk before it is written,
+  // where its file system writes faster so.
+  bool reserved_room = false;
 };
 
 // One entry after another, each replacement name tested and each block
@@ -27,7 +30,7 @@ inline Strategy PlainStrategy() { return Strategy(); }
 // Whether `strategy` takes any way but the plain one.
 inline bool TakesFastWays(const Strategy& strategy) {
   return strategy.worker_threads > 1 || strategy.listed_lookup || strategy.merged_copies ||
-         strategy.kernel_copies;
+         strategy.kernel_copies || strategy.reserved_room;
 }
 
 #endif  // FSDPACK_ARCHIVE_STRATEGY_H_

@@ -6,23 +6,20 @@
 #include <algorithm>
 
 #include "archive/archive_writer.h"
+#include "archive/writer_sizes.h"
 #include "platform/failure.h"
 #include "util/ordered_work.h"
 
 namespace {
 
-// Both files are read and compared this much at a time.
-constexpr size_t kPiece = 1 << 20;
-
-// The zeros between blocks are compared from here, this many at a time.
-constexpr uint64_t kZeroRun = 4096;
-const char kZeros[kZeroRun] = {};
+// Both files are read and compared a buffer's size at a time.
+constexpr size_t kPiece = kBufferSize;
 
 }  // namespace
 
 void ArchiveWriter::CompareGap() {
   for (uint64_t n; target_ == WriterTarget::kComparison && filled_ < position_; filled_ += n) {
-    n = std::min(position_ - filled_, kZeroRun);
+    n = std::min(position_ - filled_, kMappedGap);
     Compare(filled_, kZeros, static_cast<size_t>(n), entry_);
   }
 }

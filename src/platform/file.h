@@ -112,6 +112,11 @@ class File {
                  uint64_t count) const;
   // Cuts the file at `size`; EWriteError when the system refuses.
   void Truncate(uint64_t size) const;
+  // Sets room aside on the disk for the file to grow to `size` bytes, its
+  // size unchanged, where the system can. Whether it did; where it could set
+  // aside only part, that part is given back. Room past the end of the file
+  // is given back by a Truncate at its size.
+  bool Reserve(uint64_t size) const;
 
   // Unknown where it is no regular file.
   FileIdentity Identity() const;
@@ -130,6 +135,12 @@ class File {
   uint64_t size_ = 0;
   bool held_ = false;
 };
+
+// The kind of file system that holds a file, where the ways of writing one
+// differ in what they cost: a file system in memory (tmpfs, ramfs), ext4
+// (with ext2 and ext3, which share its mark), or another one.
+enum class FileSystemKind { kMemory, kExt4, kOther };
+FileSystemKind FileSystemOf(const File& file);
 
 // True when `path` names an existing file that is not a directory; a link
 // counts by what it points to.

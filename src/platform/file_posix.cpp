@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#if FSDPACK_HAVE_FSTATFS
+#include <sys/vfs.h>
+#endif
 
 #include <algorithm>
 
@@ -279,6 +282,37 @@ int64_t File::CopyTo(uint64_t offset, const File& target, uint64_t target_offset
   (void)offset, (void)target, (void)target_offset, (void)count;
   return -1;
 #endif
+}
+
+bool File::Reserve(uint64_t size) const {
+#if FSDPACK_HAVE_FALLOCATE
+  int fd = static_cast<int>(native_);
+  if (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0) return true;
+  // A reservation cut short by a full disk would take room from the writes
+  // that follow: what was set aside goes back.
+  struct stat info;
+  if (fstat(fd, &info) == 0) RetryInterrupted([&] { return ftruncate(fd, info.st_size); });
+#else
+  (void)size;
+#endif
+  return false;
+}
+
+FileSystemKind FileSystemOf(const File& file) {
+#if FSDPACK_HAVE_FSTATFS
+  struct statfs info;
+  if (fstatfs(static_cast<int>(file.native()), &info) != 0) return FileSystemKind::kOther;
+  switch (static_cast<unsigned long>(info.f_type)) {
+    case 0x01021994:  // TMPFS_MAGIC
+    case 0x858458f6:  // RAMFS_MAGIC
+      return FileSystemKind::kMemory;
+    case 0xEF53:  // EXT4_SUPER_MAGIC, also ext2's and ext3's
+      return FileSystemKind::kExt4;
+  }
+#else
+  (void)file;
+#endif
+  return FileSystemKind::kOther;
 }
 
 void File::Truncate(uint64_t size) const {

@@ -289,6 +289,10 @@ int File::WriteGathered(uint64_t, const FilePiece*, size_t) const { return ERROR
 
 int64_t File::CopyTo(uint64_t, const File&, uint64_t, uint64_t) const { return -1; }
 
+bool File::Reserve(uint64_t) const { return false; }
+
+FileSystemKind FileSystemOf(const File&) { return FileSystemKind::kOther; }
+
 void File::Truncate(uint64_t size) const {
   LARGE_INTEGER position;
   position.QuadPart = static_cast<LONGLONG>(size);

@@ -66,6 +66,28 @@ TEST_P(ArchiveWriterTest, CopiesExactlyAndZeroFillsGaps) {
   }
 }
 
+// Room set aside for more or fewer bytes than the archive has: the archive
+// holds its own bytes, no more.
+TEST_P(ArchiveWriterTest, RoomSetAsideChangesNoByte) {
+  std::string data = Filler(300000, 5);
+  WriteBytes(Path("source"), data);
+  for (uint64_t room : {uint64_t{0}, uint64_t{1000}, uint64_t{4} << 20}) {
+    Strategy strategy = Ways();
+    strategy.reserved_room = true;
+    {
+      File source = File::Open(Path("source"), FileMode::kRead);
+      ArchiveWriter writer(Path("target"), strategy);
+      writer.Reserve(room);
+      writer.Write("head", 4);
+      writer.StartBlock(0);
+      writer.Copy(source, 0, data.size());
+      writer.Commit();
+    }
+    EXPECT_EQ(ReadBytes(Path("target")), std::string("head") + std::string(12, '\0') + data)
+        << room;
+  }
+}
+
 // A source with fewer bytes than asked for fails the copy; the writer then
 // goes without a name, and nothing of it remains.
 TEST_P(ArchiveWriterTest, ShortSourceFailsAndLeavesNothing) {

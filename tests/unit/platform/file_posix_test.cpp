@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
 
 #include "platform/file.h"
+#include "platform/new_file.h"
 #include "support/failure_of.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
@@ -83,3 +86,38 @@ TEST(FileNames, SharedReadsOfOneFileDoNotFailEachOther) {
 }
 
 }  // namespace
+
+// Room set aside leaves the size as it was, and a cut at the size gives
+// back what lies past it: the disk holds no more than the file's bytes.
+TEST(FileRoom, ReservedRoomKeepsTheSizeAndGoesBackWithATruncate) {
+  ScratchDir dir;
+  NewFile made((dir / "file").string(), ".test-");
+  const File& file = made.file();
+  bool reserved = file.Reserve(4 << 20);
+  file.WriteAt(0, "data", 4);
+  struct stat info;
+  ASSERT_EQ(fstat(static_cast<int>(file.native()), &info), 0);
+  EXPECT_EQ(info.st_size, 4);
+  // Where the system sets room aside, the disk holds it now.
+  if (reserved) {
+    EXPECT_GE(uint64_t(info.st_blocks) * 512, uint64_t{4} << 20);
+  }
+  file.Truncate(4);
+  ASSERT_EQ(fstat(static_cast<int>(file.native()), &info), 0);
+  EXPECT_LT(uint64_t(info.st_blocks) * 512, uint64_t{1} << 20);
+  made.CommitReplacing();
+  EXPECT_EQ(ReadBytes(dir / "file"), "data");
+}
+
+// tmpfs is told as a file system in memory, where the build asks the
+// system; the plain POSIX build knows no kinds.
+TEST(FileRoom, MemoryFileSystemIsTold) {
+  struct statfs shm;
+  if (statfs("/dev/shm", &shm) != 0 || static_cast<unsigned long>(shm.f_type) != 0x01021994)
+    GTEST_SKIP() << "no tmpfs at /dev/shm";
+  std::string path = "/dev/shm/fsdpack-kind-" + std::to_string(getpid());
+  WriteBytes(path, "x");
+  FileSystemKind kind = FileSystemOf(File::Open(path, FileMode::kRead));
+  std::filesystem::remove(path);
+  EXPECT_EQ(kind, FSDPACK_KNOWS_FILE_SYSTEMS ? FileSystemKind::kMemory : FileSystemKind::kOther);
+}
