@@ -34,6 +34,18 @@ void CopyOldData(const File& old, uint64_t source, uint64_t length, uint64_t hel
   events.Advance(1, held > done ? held - done : 0);
 }
 
+// Fills the block of entry `index` from `replacement`, as long as that file
+// is now (one that shrinks meanwhile fails the copy); where it is not open
+// (there is none), from the old archive's `length` bytes at `source`.
+void CopyReplacementOrOldData(const File& replacement, uint32_t index, const File& old,
+                              uint64_t source, uint64_t length, uint64_t held,
+                              ArchiveWriter& created, PassEvents& events) {
+  if (!replacement.IsOpen()) return CopyOldData(old, source, length, held, created, events);
+  created.Copy(replacement, 0, replacement.Size());
+  events.Replaced(index, replacement.Size(), length);
+  events.Advance(1, held);
+}
+
 // Gives every entry with data its block in the new archive, in old-offset
 // order, and records where the block starts: the plain way, one entry at a
 // time, each replacement file tested for and then opened.
@@ -46,15 +58,8 @@ void PlaceBlocksOneByOne(const ReplacementLookup& lookup, TMas& items, const Fil
     uint64_t held = DataHeld(items, i, old.Size());
     uint64_t source = entry.Offset;
     entry.Offset = static_cast<uint32_t>(created.StartBlock(entry.Index));
-    File replacement = OpenReplacement(lookup, entry.Index);
-    if (!replacement.IsOpen()) {
-      CopyOldData(old, source, length, held, created, events);
-      continue;
-    }
-    // As long as the file is now; one that shrinks meanwhile fails the copy.
-    created.Copy(replacement, 0, replacement.Size());
-    events.Replaced(entry.Index, replacement.Size(), length);
-    events.Advance(1, held);
+    CopyReplacementOrOldData(OpenReplacement(lookup, entry.Index), entry.Index, old, source,
+                             length, held, created, events);
   }
 }
 
@@ -197,13 +202,7 @@ class BlockPlacer {
     // As it is now; gone meanwhile, the old data stands.
     File file =
         File::OpenIfFile(ReplacementName(lookup_.path, entry.Index), FileMode::kReadShared);
-    if (!file.IsOpen()) {
-      CopyOldData(old_, source, length, held, created_, events_);
-      return;
-    }
-    created_.Copy(file, 0, file.Size());
-    events_.Replaced(entry.Index, file.Size(), length);
-    events_.Advance(1, held);
+    CopyReplacementOrOldData(file, entry.Index, old_, source, length, held, created_, events_);
   }
 
   // Copies the entry at `first`, which comes from the old archive, and the
