@@ -1,5 +1,7 @@
 #include "app/hint_text.h"
 
+#include <unordered_set>
+
 #include "archive/hex.h"
 #include "archive/layout.h"
 #include "archive/replacement_name.h"
@@ -172,6 +174,16 @@ uint64_t RoomNeeded(const std::string& archive, bool rebuilds, const EntrySelect
   if (!file.IsOpen() || !ReadWholeTable(file, &items)) return 0;
   uint64_t size = file.Size();
   uint64_t room = rebuilds ? kHeaderSize + uint64_t{kSlotSize} * items.size() : 0;
+  // The names in the archive's folder, from one listing: only those there
+  // are asked for their size (any name, where it cannot be listed or lies
+  // elsewhere).
+  std::string folder = FolderPart(archive);
+  std::unordered_set<std::string> there;
+  bool listed = rebuilds && ListDirectory(folder, [&](const std::string& name, bool) {
+                  there.insert(LowerCase(name));
+                });
+  ReplacementNames names(archive);
+  std::string name;
   for (size_t i = 0; i < items.size(); ++i) {
     if (items[i].Offset == 0) continue;
     uint64_t length = DataHeld(items, i, size);
@@ -179,7 +191,12 @@ uint64_t RoomNeeded(const std::string& archive, bool rebuilds, const EntrySelect
       if (IsSelected(selection, items[i].Index)) room += length;
       continue;
     }
-    int64_t replaced = SizeOfFile(ReplacementName(archive, items[i].Index));
+    name.clear();
+    names.Append(items[i].Index, &name);
+    int64_t replaced = -1;
+    if (!listed || FolderPart(name) != folder ||
+        there.count(LowerCase(name.substr(folder.size()))) != 0)
+      replaced = SizeOfFile(name);
     room = AlignUp(room) + (replaced >= 0 ? static_cast<uint64_t>(replaced) : length);
   }
   return room;

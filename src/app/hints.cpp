@@ -21,14 +21,8 @@ constexpr size_t kNamesShown = 3;
 const char kCloseIt[] = "close it and run again.";
 const char kHolders[] = "It may be a game, an editor, a sync tool or a virus scanner.";
 
-std::string Lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
 bool EndsWithFsd(const std::string& name) {
-  return name.size() > 4 && Lower(name.substr(name.size() - 4)) == ".fsd";
+  return name.size() > 4 && LowerCase(name.substr(name.size() - 4)) == ".fsd";
 }
 
 // The edits that make `a` into `b`: letters inserted, removed or changed.
@@ -94,7 +88,7 @@ int64_t EntryOfName(const std::string& Path, const std::string& name) {
   size_t end = digits;
   while (end < name.size() && end - digits < 8 && isxdigit(static_cast<unsigned char>(name[end])))
     ++end;
-  int64_t index = IndexOfDigits(Lower(name.substr(digits, end - digits)));
+  int64_t index = IndexOfDigits(LowerCase(name.substr(digits, end - digits)));
   if (index < 0 || ReplacementName(Path, static_cast<uint32_t>(index)) != name) return -1;
   return index;
 }
@@ -103,7 +97,8 @@ int64_t EntryOfName(const std::string& Path, const std::string& name) {
 std::string WithLowerFsd(const std::string& archive) {
   size_t dot = archive.rfind('.');
   if (dot == std::string::npos || dot < DirectoryPartLength(archive)) return archive + ".fsd";
-  return Lower(archive.substr(dot)) == ".fsd" ? archive.substr(0, dot) + ".fsd" : archive + ".fsd";
+  bool fsd = LowerCase(archive.substr(dot)) == ".fsd";
+  return fsd ? archive.substr(0, dot) + ".fsd" : archive + ".fsd";
 }
 
 Lines ArchiveNotThere(const std::string& archive) {
@@ -138,7 +133,8 @@ Lines FolderGiven(const std::string& archive) {
   if (there.empty()) return {Named(archive) + " is a folder, and holds no .fsd file."};
   if (there.size() > kNamesShown) there.resize(kNamesShown);
   for (std::string& name : there) name = folder + name;
-  return {Named(archive) + " is a folder: name an archive in it,", "such as " + Listed(there) + "."};
+  return {Named(archive) + " is a folder: name an archive in it,",
+          "such as " + Listed(there) + "."};
 }
 
 Lines ReplacementTrouble(const Failure& failure, int64_t entry) {
@@ -294,7 +290,7 @@ std::vector<std::string> CloseNames(const std::string& name, const std::vector<s
   std::vector<std::pair<size_t, std::string>> close;
   for (const std::string& other : names) {
     if (other == name) continue;
-    size_t distance = Lower(other) == Lower(name) ? 0 : EditDistance(name, other);
+    size_t distance = LowerCase(other) == LowerCase(name) ? 0 : EditDistance(name, other);
     if (distance <= 2) close.push_back({distance, other});
   }
   std::sort(close.begin(), close.end());

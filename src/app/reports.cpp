@@ -260,7 +260,8 @@ void WriteCheck(const std::string& path, const RebuildResult& result, bool json)
     BeginArchiveObject(&text, path, result.archive_size, result.entry_count,
                        result.header_word);
     Field(&text, "new_archive", [&](std::string* out) { AppendJsonName(out, result.new_path); });
-    Field(&text, "exists", [&](std::string* out) { out->append(result.missing ? "false" : "true"); });
+    Field(&text, "exists",
+          [&](std::string* out) { out->append(result.missing ? "false" : "true"); });
     bool matches = !result.missing && !result.differs;
     Field(&text, "matches", [&](std::string* out) { out->append(matches ? "true" : "false"); });
     Field(&text, "first_difference", [&](std::string* out) {

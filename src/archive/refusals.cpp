@@ -83,13 +83,13 @@ bool NewArchiveNameMayReachInputs(const NameFacts& facts) {
 void RefuseNewArchiveName(const std::string& new_path, const NameFacts& facts,
                           const FileIdentity& old, const ReplacementLookup& lookup,
                           uint32_t count) {
-  bool is_input = SameFile(facts.identity, old) || IsAnyReplacementFile(facts, lookup, count);
   int error = ReplaceableError(new_path);
+  if (error != 0 && error != HeldFileError())
+    RaiseFileError(ErrorKind::EFCreateError, new_path, error);
   // The run's own hold on an input reads as another program's: the same
   // report, with its cause.
-  if (error != 0 && !(is_input && error == HeldFileError()))
-    RaiseFileError(ErrorKind::EFCreateError, new_path, error);
-  if (is_input)
+  if (SameFile(facts.identity, old) || IsAnyReplacementFile(facts, lookup, count))
     RaiseFileError(ErrorKind::EFCreateError, new_path, HeldFileError(),
                    FailureCause::kNewNameIsInput);
+  if (error != 0) RaiseFileError(ErrorKind::EFCreateError, new_path, error);
 }

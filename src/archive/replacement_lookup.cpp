@@ -12,12 +12,6 @@
 
 namespace {
 
-std::string LowerCase(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
 // Names whose match on disk ASCII folding cannot predict: other bytes may
 // fold or normalize on some file systems, and Windows drops trailing dots
 // and blanks.

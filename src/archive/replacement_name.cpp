@@ -56,6 +56,12 @@ void ReplacementNames::Append(uint32_t Index, std::string* out) const {
   }
 }
 
+std::string LowerCase(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
 int64_t IndexOfDigits(const std::string& digits) {
   if (digits.size() < 2 || digits.size() > 8 || (digits.size() > 2 && digits[0] == '0'))
     return -1;

@@ -36,6 +36,10 @@ class ReplacementNames {
 extern const char kArchivePattern[];        // ".fsd"
 extern const char kReplacementExtension[];  // ".msg.z"
 
+// `text` with A to Z as a to z, the case that names are compared in where
+// case does not count; other bytes as they are.
+std::string LowerCase(std::string text);
+
 // The index whose digits `digits` (lower case) are, as ReplacementName
 // writes them: at least two, and no leading zero beyond those two. -1 for
 // anything else.

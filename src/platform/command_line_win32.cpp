@@ -42,7 +42,8 @@ std::vector<std::string> ExpandWildcards(const std::vector<std::string>& words) 
       return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
                                   static_cast<int>(b.size()), FALSE) == CSTR_LESS_THAN;
     });
-    for (const std::wstring& name : names) expanded.push_back(word.substr(0, folder) + Narrow(name));
+    for (const std::wstring& name : names)
+      expanded.push_back(word.substr(0, folder) + Narrow(name));
   }
   return expanded;
 }
