@@ -1,5 +1,7 @@
 #include "archive/read_ahead.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <new>
 #include <utility>
@@ -30,7 +32,7 @@ ReplacementReadAhead::ReplacementReadAhead(const ReplacementLookup& lookup,
 void ReplacementReadAhead::ReadChunk(size_t c, Chunk* chunk) const {
   size_t first = c * kChunkEntries;
   size_t end = std::min(indexes_.size(), first + kChunkEntries);
-  chunk->bytes.clear();
+  chunk->used = 0;
   chunk->found.assign(end - first, FoundReplacement());
   chunk->starts.assign(end - first, 0);
   bool whole = dense_[c];
@@ -38,21 +40,25 @@ void ReplacementReadAhead::ReadChunk(size_t c, Chunk* chunk) const {
     FoundReplacement& found = chunk->found[k - first];
     uint32_t index = indexes_[k];
     if (MayHaveReplacement(lookup_, index)) {
-      // Where its block starts if the chunk is written as it stands: the
-      // zeros before it are there already.
-      size_t before = chunk->bytes.size();
-      size_t start = static_cast<size_t>(AlignUp(before));
+      // Where its block starts if the chunk is written as it stands.
+      size_t start = static_cast<size_t>(AlignUp(chunk->used));
       // What does not fit in the chunk is read when its entry is placed.
-      uint64_t room = start < kChunkBytes ? kChunkBytes - start : 0;
-      chunk->bytes.resize(start);
+      size_t room = static_cast<size_t>(std::min<uint64_t>(kReadAheadLimit, kChunkBytes - start));
+      size_t size = 0;
       try {
-        switch (ReadSmallFile(ReplacementName(lookup_.path, index),
-                              std::min<uint64_t>(kReadAheadLimit, room), &chunk->bytes)) {
+        if (!chunk->bytes) chunk->bytes.reset(new char[kChunkBytes]);
+        switch (ReadSmallFile(ReplacementName(lookup_.path, index), chunk->bytes.get() + start,
+                              room, &size)) {
           case SmallFile::kNone: break;
           case SmallFile::kWhole:
             found.kind = FoundReplacement::Kind::kData;
-            found.size = chunk->bytes.size() - start;
+            found.size = size;
             chunk->starts[k - first] = start;
+            // An empty file adds no bytes, and no zeros before them either.
+            if (size > 0) {
+              memset(chunk->bytes.get() + chunk->used, 0, start - chunk->used);
+              chunk->used = start + size;
+            }
             break;
           case SmallFile::kTooLarge: found.kind = FoundReplacement::Kind::kOpenHere; break;
         }
@@ -65,8 +71,6 @@ void ReplacementReadAhead::ReadChunk(size_t c, Chunk* chunk) const {
         found.kind = FoundReplacement::Kind::kFailed;
         found.failure = std::current_exception();
       }
-      // An empty file adds no bytes, and no zeros before them either.
-      if (chunk->bytes.size() == start) chunk->bytes.resize(before);
     }
     whole = whole && found.kind == FoundReplacement::Kind::kData;
   }
@@ -74,9 +78,9 @@ void ReplacementReadAhead::ReadChunk(size_t c, Chunk* chunk) const {
   for (size_t k = first; k < end; ++k) {
     FoundReplacement& found = chunk->found[k - first];
     if (found.kind == FoundReplacement::Kind::kData)
-      found.data = chunk->bytes.data() + chunk->starts[k - first];
+      found.data = chunk->bytes.get() + chunk->starts[k - first];
   }
-  chunk->whole = {chunk->bytes.data(), chunk->bytes.size(), chunk->starts.data(), end - first};
+  chunk->whole = {chunk->bytes.get(), chunk->used, chunk->starts.data(), end - first};
 }
 
 const FoundReplacement& ReplacementReadAhead::Take(size_t k) {

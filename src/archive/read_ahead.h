@@ -71,7 +71,10 @@ class ReplacementReadAhead {
   static constexpr size_t kChunksAhead = 4;
 
   struct Chunk {
-    std::vector<char> bytes;
+    // kChunkBytes, had once and used again: zeroing it for each chunk would
+    // cost as much as a tenth of reading the files.
+    std::unique_ptr<char[]> bytes;
+    size_t used = 0;
     std::vector<FoundReplacement> found;
     std::vector<size_t> starts;  // of each kData file in `bytes`
     WholeChunk whole;

@@ -72,15 +72,11 @@ bool PeekFile(const std::string& path, void* data, size_t count, uint64_t* size)
   return file.ReadAtMost(0, data, count) == count;
 }
 
-SmallFile ReadSmallFile(const std::string& path, uint64_t limit, std::vector<char>* data) {
+SmallFile ReadSmallFile(const std::string& path, char* room, size_t room_size, size_t* size) {
   File file = File::OpenIfFile(path, FileMode::kReadShared);
   if (!file.IsOpen()) return SmallFile::kNone;
-  if (file.Size() > limit) return SmallFile::kTooLarge;
-  size_t start = data->size();
-  size_t size = static_cast<size_t>(file.Size());
-  data->resize(start + size);
+  if (file.Size() > room_size) return SmallFile::kTooLarge;
+  *size = static_cast<size_t>(file.Size());
   // One that shrank meanwhile is no whole file.
-  if (file.ReadAtMost(0, data->data() + start, size) == size) return SmallFile::kWhole;
-  data->resize(start);
-  return SmallFile::kTooLarge;
+  return file.ReadAtMost(0, room, *size) == *size ? SmallFile::kWhole : SmallFile::kTooLarge;
 }

@@ -5,7 +5,6 @@
 #include <stdint.h>
 
 #include <string>
-#include <vector>
 
 #include "platform/native_io.h"
 
@@ -191,9 +190,10 @@ enum class SmallFile {
   kWhole,     // the whole file, read
   kTooLarge,  // larger than the limit, or it changed while it was read
 };
-// Appends the file `path` whole to `data` when it holds at most `limit`
-// bytes, opened shared: safe on several threads at once. Otherwise `data`
-// is left as it was. EFOpenError as File::OpenIfFile.
-SmallFile ReadSmallFile(const std::string& path, uint64_t limit, std::vector<char>* data);
+// Reads the file `path` whole into `room` when it holds at most
+// `room_size` bytes, and tells its size in `size`; opened shared: safe on
+// several threads at once. Otherwise what `room` holds past the file's
+// bytes is left as it was. EFOpenError as File::OpenIfFile.
+SmallFile ReadSmallFile(const std::string& path, char* room, size_t room_size, size_t* size);
 
 #endif  // FSDPACK_PLATFORM_FILE_H_

@@ -122,12 +122,16 @@ TEST_F(FileTest, ReplaceableNamesAreFilesOrNothing) {
 
 TEST_F(FileTest, SmallFilesAreReadWholeOrNotAtAll) {
   WriteBytes(Path("small"), "12345");
-  std::vector<char> data = {'x'};
-  EXPECT_EQ(ReadSmallFile(Path("small"), 5, &data), SmallFile::kWhole);
-  EXPECT_EQ(std::string(data.begin(), data.end()), "x12345");
-  EXPECT_EQ(ReadSmallFile(Path("small"), 4, &data), SmallFile::kTooLarge);
-  EXPECT_EQ(ReadSmallFile(Path("missing"), 4, &data), SmallFile::kNone);
-  EXPECT_EQ(std::string(data.begin(), data.end()), "x12345");
+  char room[6] = "-----";
+  size_t read = 0;
+  EXPECT_EQ(ReadSmallFile(Path("small"), room, 5, &read), SmallFile::kWhole);
+  EXPECT_EQ(std::string(room, 5), "12345");
+  EXPECT_EQ(read, 5u);
+  EXPECT_EQ(ReadSmallFile(Path("small"), room, 4, &read), SmallFile::kTooLarge);
+  EXPECT_EQ(ReadSmallFile(Path("missing"), room, 4, &read), SmallFile::kNone);
+  WriteBytes(Path("empty"), "");
+  EXPECT_EQ(ReadSmallFile(Path("empty"), room, 0, &read), SmallFile::kWhole);
+  EXPECT_EQ(read, 0u);
   unsigned char start[8];
   uint64_t size = 0;
   EXPECT_TRUE(PeekFile(Path("small"), start, 4, &size));
