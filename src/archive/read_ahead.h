@@ -71,8 +71,8 @@ class ReplacementReadAhead {
   static constexpr size_t kChunksAhead = 4;
 
   struct Chunk {
-    // kChunkBytes, had once and used again: zeroing it for each chunk would
-    // cost as much as a tenth of reading the files.
+    // kChunkBytes, had once and used again, and never zeroed: the files'
+    // bytes fill it, and only the few zeros between them are written.
     std::unique_ptr<char[]> bytes;
     size_t used = 0;
     std::vector<FoundReplacement> found;
