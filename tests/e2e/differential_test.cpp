@@ -129,6 +129,14 @@ std::vector<Shape> AllShapes() {
     shapes.push_back(nested);
   }
   shapes.push_back(EveryEntryReplaced("every_entry_replaced", 1100));
+  {
+    // Files that fill the room of a chunk read ahead long before its last
+    // entry: the rest are read when their entries are placed.
+    Shape full = EveryEntryReplaced("replacement_files_that_fill_a_chunk", 300);
+    for (size_t i = 1; i < full.files.size(); ++i)  // after the archive
+      full.files[i].bytes = Filler(12000 + (i * 131) % 1000, static_cast<uint8_t>(i));
+    shapes.push_back(full);
+  }
   // Chunks with an entry that keeps its old data, at their start, inside
   // and at their end: those are placed one entry after another, and the
   // chunks after them written by the readers again.
