@@ -99,7 +99,7 @@ std::vector<Shape> AllShapes() {
     shapes.push_back(Plain("short_entries_with_gaps", BackToBack(lengths, 3)));
   }
   {
-    Shape replaced = Plain("replacement_files_of_edge_sizes", BackToBack(std::vector<uint32_t>(8, 40)));
+    Shape replaced = Plain("replacement_files_of_edge_sizes", BackToBack(std::vector<uint32_t>(10, 40)));
     const size_t sizes[] = {0, 1, 65535, 65536, 65537};
     for (uint32_t i = 0; i < 5; ++i)
       replaced.files.push_back({"a_" + FormatHex(2 * i, 2) + ".msg.z", Filler(sizes[i], 9 + i)});
