@@ -192,8 +192,9 @@ enum class SmallFile {
 };
 // Reads the file `path` whole into `room` when it holds at most
 // `room_size` bytes, and tells its size in `size`; opened shared: safe on
-// several threads at once. Otherwise what `room` holds past the file's
-// bytes is left as it was. EFOpenError as File::OpenIfFile.
+// several threads at once. Nothing is written past `room_size` bytes; a
+// file that shrank while it was read may have left part of itself there.
+// EFOpenError as File::OpenIfFile.
 SmallFile ReadSmallFile(const std::string& path, char* room, size_t room_size, size_t* size);
 
 #endif  // FSDPACK_PLATFORM_FILE_H_
