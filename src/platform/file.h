@@ -188,7 +188,7 @@ bool PeekFile(const std::string& path, void* data, size_t count, uint64_t* size)
 enum class SmallFile {
   kNone,      // no file: nothing, or a directory
   kWhole,     // the whole file, read
-  kTooLarge,  // larger than the limit, or it changed while it was read
+  kTooLarge,  // larger than the room, or it changed while it was read
 };
 // Reads the file `path` whole into `room` when it holds at most
 // `room_size` bytes, and tells its size in `size`; opened shared: safe on
